@@ -2,9 +2,10 @@
 # another project can find the libraries.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS tolvcomm EXPORT tolvTargets
+install(TARGETS tolvcomm tolvprobe EXPORT tolvTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tolvcomm DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tolvcomm ${PROJECT_SOURCE_DIR}/include/tolvprobe
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT tolvTargets NAMESPACE tolv:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tolv)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/tolvConfig.cmake.in
@@ -15,5 +16,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/tolvConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/tolvConfig.cmake ${PROJECT_BINARY_DIR}/tolvConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tolv)
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/tolvcomm.pc.in ${PROJECT_BINARY_DIR}/tolvcomm.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/tolvcomm.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(library tolvcomm tolvprobe)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${library}.pc.in ${PROJECT_BINARY_DIR}/${library}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${library}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

@@ -15,6 +15,7 @@
 #include "tolvcomm/export.h"
 #include "tolvcomm/network_address.h"
 #include "tolvcomm/ptr_list.h"
+#include "tolvcomm/value.h"
 
 class IPmcGetData {
 public:
@@ -42,6 +43,10 @@ public:
     // A longer text is cut to size - 1 characters and NUL-terminated, and
     // -7 is returned (the binding is consumed all the same).
     virtual std::int32_t get_text(char* text, std::uint32_t size) = 0;
+    // Added after the fixed slots: a Get whose first answered value the
+    // caller takes over (and ends with release()), whatever its type; -7
+    // when the answer holds no binding.
+    virtual std::int32_t get_value(IPmsValue** value) = 0;
 };
 
 // A new GetData object (community "public"); null with -3 without memory.

@@ -235,6 +235,13 @@ std::int32_t CPmcGetData::get_text(char* text, std::uint32_t size) {
     return read_text(text, size);
 }
 
+std::int32_t CPmcGetData::get_value(IPmsValue** value) {
+    if (value == nullptr) return kErrBadArgument;
+    *value = nullptr;
+    if (const std::int32_t code = request(pms_pdu_type::kGetRequest); code != kOk) return code;
+    return take_first_value(value);
+}
+
 std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_oid) {
     if (rows == nullptr) return kErrBadArgument;
     std::int32_t code = kOk;

@@ -31,6 +31,7 @@ public:
     std::int32_t get_data(std::int32_t* value) override;
     std::int32_t get_address_protocol(const char* address, IPmcNetworkAddress::EProtocol* protocol) override;
     std::int32_t get_text(char* text, std::uint32_t size) override;
+    std::int32_t get_value(IPmsValue** value) override;
 
     static constexpr std::uint32_t kMaxCommunity = 255;
 

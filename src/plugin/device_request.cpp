@@ -1,0 +1,150 @@
+#include "plugin/device_request.h"
+
+#include "plugin/field_text.h"
+#include "plugin/jov_log.h"
+#include "tolvcomm/ptr_list.h"
+#include "tolvcomm/result_codes.h"
+#include "tolvcomm/value.h"
+
+namespace tolv::plugin {
+
+namespace {
+template <class T>
+struct Released {
+    T* object = nullptr;
+    ~Released() {
+        if (object != nullptr) object->release();
+    }
+};
+
+bool is_number(const IPmsValue* value) {
+    switch (value->get_type()) {
+        case pms_tag::kInteger:
+        case pms_tag::kCounter32:
+        case pms_tag::kGauge32:
+        case pms_tag::kTimeTicks:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::int32_t take_value(const DeviceEndpoint& device, const char* oid, bool add_instance, bool log_get,
+                        IPmsValue** value) {
+    std::int32_t code = kOk;
+    GetDataPtr data = prepare_request(device, &oid, 1, add_instance, &code);
+    if (!data) return code;
+    code = data->get_value(value);
+    if (code != kOk && log_get) log_failure("pGetData->get_data()", code);
+    return code;
+}
+}  // namespace
+
+GetDataPtr prepare_request(const DeviceEndpoint& device, const char* const* oids, std::size_t count,
+                           bool add_instance, std::int32_t* result) {
+    std::int32_t code = kOk;
+    GetDataPtr data(pmc_create_get_data(&code));
+    if (!data) {
+        *result = log_failure("pmc_create_get_data()", code != kOk ? code : kErrNoMemory);
+        return nullptr;
+    }
+    if (device.community != nullptr) data->set_community(device.community);
+    code = data->init(device.address, device.protocol, device.port, device.version, device.security_name,
+                      device.security_level, device.auth_protocol, device.priv_protocol, device.auth_passphrase,
+                      device.priv_passphrase, device.context_name, static_cast<std::int32_t>(device.timeout),
+                      static_cast<std::int32_t>(device.retries), device.max_message);
+    if (code != kOk) {
+        *result = log_failure("pGetData->init()", code);
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (code = data->add_oid_string(oids[i], add_instance); code != kOk) {
+            *result = log_failure("pGetData->add_oid_string()", code);
+            return nullptr;
+        }
+    }
+    *result = kOk;
+    return data;
+}
+
+std::int32_t read_text(const DeviceEndpoint& device, const char* oid, bool add_instance, char* field,
+                       std::size_t width, bool log_get) {
+    Released<IPmsValue> value;
+    const std::int32_t code = take_value(device, oid, add_instance, log_get, &value.object);
+    if (code == kOk) copy_value_text(value.object, field, width);
+    return code;
+}
+
+std::int32_t read_integer(const DeviceEndpoint& device, const char* oid, bool add_instance, std::int32_t* number,
+                          bool log_get) {
+    Released<IPmsValue> value;
+    if (const std::int32_t code = take_value(device, oid, add_instance, log_get, &value.object); code != kOk) {
+        return code;
+    }
+    if (!is_number(value.object)) {
+        return log_get ? log_failure("pGetData->get_data()", kErrNotSupported) : kErrNotSupported;
+    }
+    *number = value.object->get_int32(nullptr);
+    if (value.object->get_type() != pms_tag::kInteger) {
+        *number = static_cast<std::int32_t>(value.object->get_uint32(nullptr));
+    }
+    return kOk;
+}
+
+std::int32_t RowReader::next_binding(IPmsOid** oid, IPmsValue** value) {
+    *oid = nullptr;
+    *value = nullptr;
+    const IPmsVarBindList* bindings = row_->get_bindings();
+    if (bindings == nullptr || bindings->get_count() == 0) return kErrNotFound;
+    row_->pop_front(oid, value);
+    return *value != nullptr ? kOk : kErrNotFound;
+}
+
+std::int32_t RowReader::next_integer(std::int32_t* number) {
+    Released<IPmsOid> oid;
+    Released<IPmsValue> value;
+    if (const std::int32_t code = next_binding(&oid.object, &value.object); code != kOk) return code;
+    if (!is_number(value.object)) return kErrNotSupported;
+    *number = value.object->get_type() == pms_tag::kInteger
+                  ? value.object->get_int32(nullptr)
+                  : static_cast<std::int32_t>(value.object->get_uint32(nullptr));
+    return kOk;
+}
+
+std::int32_t RowReader::next_unsigned(std::uint32_t* number) {
+    std::int32_t signed_number = 0;
+    const std::int32_t code = next_integer(&signed_number);
+    if (code == kOk) *number = static_cast<std::uint32_t>(signed_number);
+    return code;
+}
+
+std::int32_t RowReader::next_text(char* field, std::size_t width) {
+    Released<IPmsOid> oid;
+    Released<IPmsValue> value;
+    if (const std::int32_t code = next_binding(&oid.object, &value.object); code != kOk) return code;
+    copy_value_text(value.object, field, width);
+    return kOk;
+}
+
+std::int32_t walk_table(const DeviceEndpoint& device, const char* const* columns, std::size_t count,
+                        const std::function<std::int32_t(RowReader&)>& per_row) {
+    std::int32_t code = kOk;
+    GetDataPtr data = prepare_request(device, columns, count, false, &code);
+    if (!data) return code;
+    Released<IPmcPtrList<IPmsPdu>> rows;
+    rows.object = pms_create_pdu_list(&code);
+    if (rows.object == nullptr) return code != kOk ? code : kErrNoMemory;
+    if (code = data->get_data(rows.object, columns[0]); code != kOk) {
+        return log_failure("pGetData->get_data()", code);
+    }
+    Released<IPmcPtrListIterator> at;
+    at.object = rows.object->create_iterator(&code);
+    if (at.object == nullptr) return code != kOk ? code : kErrNoMemory;
+    for (IPmsPdu* pdu; code == kOk && (pdu = rows.object->get_at(at.object)) != nullptr; rows.object->next(at.object)) {
+        RowReader row(pdu);
+        code = per_row(row);
+    }
+    return code;
+}
+
+}  // namespace tolv::plugin

@@ -1,0 +1,32 @@
+#include "plugin/field_text.h"
+
+#include <cstring>
+
+#include "tolvcomm/byte_string.h"
+
+namespace tolv::plugin {
+
+void copy_bounded(char* field, std::size_t width, const char* text, std::size_t length) {
+    if (width == 0) return;
+    std::size_t kept = 0;
+    if (text != nullptr) {
+        const void* nul = std::memchr(text, '\0', length);
+        if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+        kept = length < width ? length : width - 1;
+        std::memcpy(field, text, kept);
+    }
+    field[kept] = '\0';
+}
+
+void copy_value_text(const IPmsValue* value, char* field, std::size_t width) {
+    if (width == 0) return;
+    field[0] = '\0';
+    if (value == nullptr) return;
+    std::int32_t code = 0;
+    IPmcByteString* text = value->to_text(&code);
+    if (text == nullptr) return;
+    copy_bounded(field, width, text->get_data(), text->get_length());
+    text->release();
+}
+
+}  // namespace tolv::plugin
