@@ -32,6 +32,9 @@ public:
     virtual std::int32_t add_oid_string(const char* oid, const char* instance, std::int32_t value) = 0;
     virtual std::int32_t set_data() = 0;
     // Walks the subtree of root_oid with GetNextRequests: one PDU per answer.
+    // A walk stops at kMaxWalkRows rows with -3 (the rows read are kept), so
+    // that an agent whose table never ends cannot take all memory.
+    static constexpr std::uint32_t kMaxWalkRows = 65536;
     virtual std::int32_t get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_oid) = 0;
     // The text of the first answered value; `text` must hold it (see get_text).
     virtual std::int32_t get_data(char* text) = 0;

@@ -248,6 +248,7 @@ std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_
     IPmsOid* root = pms_create_oid_from_text(root_oid, &code);
     if (root == nullptr) return code;
     IPmsOid* asked = root->clone(&code);
+    std::uint32_t walked = 0;
     while (code == kOk && asked != nullptr) {
         if (code = request(pms_pdu_type::kGetNextRequest); code != kOk) break;
         const IPmsVarBindList* bindings = pdu_->get_bindings();
@@ -268,12 +269,17 @@ std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_
             numeric_order(answer_text, answer_length, asked_text, asked_length) <= 0) {
             break;
         }
+        if (walked == kMaxWalkRows) {
+            code = kErrNoMemory;
+            break;
+        }
         IPmsPdu* row = pdu_->clone(&code);
         if (row == nullptr) break;
         if (code = rows->add_tail(row); code != kOk) {
             row->release();
             break;
         }
+        ++walked;
         asked->release();
         asked = first->get_oid()->clone(&code);
     }

@@ -33,8 +33,9 @@ Bytes response_to(const Request& request, const Answer& answer) {
     pdu->set_request_id(answer.request_id == -1 ? request.request_id : static_cast<std::int32_t>(answer.request_id));
     pdu->set_error_status(answer.error_status);
     pdu->set_error_index(answer.error_index);
-    for (const auto& [oid, value] : answer.bindings) {
-        IPmsValue* v = pms_create_value(answer.tag, nullptr);
+    for (std::size_t i = 0; i < answer.bindings.size(); ++i) {
+        const auto& [oid, value] = answer.bindings[i];
+        IPmsValue* v = pms_create_value(i < answer.tags.size() ? answer.tags[i] : answer.tag, nullptr);
         v->set_text(value.c_str());
         pdu->add(pms_create_oid_from_text(oid.c_str(), nullptr), v);
     }

@@ -30,6 +30,7 @@ Request read_request(const Bytes& bytes);
 struct Answer {
     std::vector<std::pair<std::string, std::string>> bindings;
     std::int32_t tag = 4;  // OCTET STRING
+    std::vector<std::int32_t> tags;  // per binding, when given
     std::int32_t error_status = 0;
     std::int32_t error_index = 0;
     std::int64_t request_id = -1;  // -1: the request's

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "agent_double.h"
+#include "table_agent.h"
 #include "client/get_data.h"
 #include "fake_network.h"
 #include "snmp/pdu.h"
@@ -26,57 +27,6 @@ Owned<IPmcGetData> made(const char* address = "10.0.0.7", P::EProtocol protocol 
               kOk);
     return data;
 }
-
-// An agent with a table of OIDs in order, answering Get and GetNext.
-class TableAgent {
-public:
-    explicit TableAgent(FakeNetwork& network, std::map<std::string, std::string> objects, bool v1_end = true)
-        : objects_(std::move(objects)), v1_end_(v1_end) {
-        network.answer_with([this](const Datagram& sent) { return answer(sent); });
-    }
-    std::vector<Request> requests;
-
-private:
-    static std::vector<std::uint32_t> arcs(const std::string& oid) {
-        std::vector<std::uint32_t> out;
-        for (std::size_t start = 0; start < oid.size();) {
-            std::size_t dot = oid.find('.', start);
-            if (dot == std::string::npos) dot = oid.size();
-            out.push_back(static_cast<std::uint32_t>(std::stoul(oid.substr(start, dot - start))));
-            start = dot + 1;
-        }
-        return out;
-    }
-
-    std::vector<Datagram> answer(const Datagram& sent) {
-        const Request request = read_request(sent.bytes);
-        requests.push_back(request);
-        Answer reply;
-        for (std::size_t i = 0; i < request.oids.size(); ++i) {
-            const std::string& oid = request.oids[i];
-            std::string found;
-            if (request.type == pms_pdu_type::kGetNextRequest) {
-                for (const auto& [name, value] : objects_) {
-                    if (arcs(name) > arcs(oid) && (found.empty() || arcs(name) < arcs(found))) found = name;
-                }
-            } else if (objects_.count(oid) != 0) {
-                found = oid;
-            }
-            if (found.empty() && v1_end_) {  // SNMPv1: noSuchName with the request's bindings
-                reply.error_status = 2;
-                reply.error_index = static_cast<std::int32_t>(i + 1);
-                reply.bindings.clear();
-                for (const std::string& asked : request.oids) reply.bindings.emplace_back(asked, "");
-                break;
-            }
-            reply.bindings.emplace_back(found.empty() ? oid : found, found.empty() ? "" : objects_[found]);
-        }
-        return {{"10.0.0.7", 161, response_to(request, reply)}};
-    }
-
-    std::map<std::string, std::string> objects_;
-    bool v1_end_;
-};
 
 std::string first_value_text(IPmcPtrList<IPmsPdu>* rows, int row) {
     IPmcPtrListIterator* it = rows->create_iterator(nullptr);

@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""Writes the simulated printers' .snmprec files (one folder per printer,
+the file named after the community that selects it).
+
+    sim/printers/generate.py            # rewrites sim/printers/*/public.snmprec
+
+qt58          the supported model as a driver developer meets it: system
+              group, Host Resources (controller, scanner, copier and fax
+              units, disks, memory), Printer MIB (trays with media sizes in
+              several units, outputs, duplex path, supplies, alerts,
+              localisation) and the vendor objects the plug-in reads.
+qt58-edge     the supported model at the edges a real device can reach:
+              more devices and trays than the plug-in keeps, texts longer
+              than their fields, unknown and negative levels.
+other-vendor  a printer of another vendor (an unsupported sysObjectID).
+near-miss     the supported prefix continued by a digit in its last arc.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SUPPORTED = "1.3.6.1.4.1.32473.1.1.2.1.3.7.86.84.45.81.84.53.56"
+VENDOR = "1.3.6.1.4.1.46712"
+
+INTEGER, OCTETS, HEX, OID, COUNTER, GAUGE, TICKS = "2", "4", "4x", "6", "65", "66", "67"
+
+
+def arcs(oid):
+    return [int(a) for a in oid.split(".")]
+
+
+class Mib:
+    def __init__(self):
+        self.rows = {}
+
+    def put(self, oid, tag, value):
+        self.rows[oid] = (tag, str(value))
+
+    def write(self, name):
+        folder = os.path.join(HERE, name)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "public.snmprec"), "w") as out:
+            for oid in sorted(self.rows, key=arcs):
+                tag, value = self.rows[oid]
+                out.write(f"{oid}|{tag}|{value}\n")
+
+
+def system(mib, descr, object_id, name, location, uptime=8640000):
+    mib.put("1.3.6.1.2.1.1.1.0", OCTETS, descr)
+    mib.put("1.3.6.1.2.1.1.2.0", OID, object_id)
+    mib.put("1.3.6.1.2.1.1.3.0", TICKS, uptime)
+    mib.put("1.3.6.1.2.1.1.4.0", OCTETS, "print-support@example.invalid")
+    mib.put("1.3.6.1.2.1.1.5.0", OCTETS, name)
+    mib.put("1.3.6.1.2.1.1.6.0", OCTETS, location)
+    mib.put("1.3.6.1.2.1.1.7.0", INTEGER, 72)
+
+
+def storage(mib, rows, memory_kib):
+    mib.put("1.3.6.1.2.1.25.2.2.0", INTEGER, memory_kib)
+    for index, (kind, descr, unit, size, used) in enumerate(rows, 1):
+        base = "1.3.6.1.2.1.25.2.3.1"
+        mib.put(f"{base}.1.{index}", INTEGER, index)
+        mib.put(f"{base}.2.{index}", OID, f"1.3.6.1.2.1.25.2.1.{kind}")
+        mib.put(f"{base}.3.{index}", OCTETS, descr)
+        mib.put(f"{base}.4.{index}", INTEGER, unit)
+        mib.put(f"{base}.5.{index}", INTEGER, size)
+        mib.put(f"{base}.6.{index}", INTEGER, used)
+
+
+def devices(mib, rows):
+    """rows: (hrDeviceIndex, type OID, description, status)."""
+    for index, kind, descr, status in rows:
+        base = "1.3.6.1.2.1.25.3.2.1"
+        mib.put(f"{base}.1.{index}", INTEGER, index)
+        mib.put(f"{base}.2.{index}", OID, kind)
+        mib.put(f"{base}.3.{index}", OCTETS, descr)
+        mib.put(f"{base}.4.{index}", OID, "0.0")
+        mib.put(f"{base}.5.{index}", INTEGER, status)
+        mib.put(f"{base}.6.{index}", COUNTER, 0)
+
+
+def hr_type(n):
+    return f"1.3.6.1.2.1.25.3.1.{n}"
+
+
+def vendor_type(n):
+    return f"{VENDOR}.8.52.2.{n}"
+
+
+def printer_status(mib, rows):
+    """hrPrinterTable rows: (hrDeviceIndex, status, error state hex)."""
+    for index, status, errors in rows:
+        mib.put(f"1.3.6.1.2.1.25.3.5.1.1.{index}", INTEGER, status)
+        mib.put(f"1.3.6.1.2.1.25.3.5.1.2.{index}", HEX, errors)
+
+
+def put_row(mib, entry, index, columns, row):
+    """One table row: columns maps a key of `row` to (column number, tag)."""
+    for key, (column, tag) in columns.items():
+        if key in row:
+            mib.put(f"{entry}.{column}.{index}", tag, row[key])
+
+
+def input_trays(mib, trays):
+    """trays: dicts of the prtInputTable columns, indexed 1.. under device 1."""
+    columns = {
+        "type": (2, INTEGER), "dim_unit": (3, INTEGER), "declared_feed": (4, INTEGER),
+        "declared_xfeed": (5, INTEGER), "feed": (6, INTEGER), "xfeed": (7, INTEGER),
+        "capacity_unit": (8, INTEGER), "max": (9, INTEGER), "level": (10, INTEGER),
+        "status": (11, INTEGER), "media_name": (12, OCTETS), "name": (13, OCTETS),
+        "vendor": (14, OCTETS), "model": (15, OCTETS), "version": (16, OCTETS),
+        "serial": (17, OCTETS), "description": (18, OCTETS), "security": (19, INTEGER),
+        "media_weight": (20, INTEGER), "media_type": (21, OCTETS), "media_color": (22, OCTETS),
+    }
+    for index, tray in enumerate(trays, 1):
+        row = {"declared_feed": tray.get("feed", -2), "declared_xfeed": tray.get("xfeed", -2),
+               "status": 0, "vendor": "Ventra", "version": "1.0", "serial": f"T{index:04d}",
+               "security": 5, "media_weight": 80, "media_color": "white", **tray}
+        put_row(mib, "1.3.6.1.2.1.43.8.2.1", f"1.{index}", columns, row)
+
+
+def output_trays(mib, trays):
+    columns = {
+        "type": (2, INTEGER), "capacity_unit": (3, INTEGER), "max": (4, INTEGER),
+        "remaining": (5, INTEGER), "status": (6, INTEGER), "name": (7, OCTETS),
+        "vendor": (8, OCTETS), "model": (9, OCTETS), "description": (12, OCTETS),
+        "offset_stacking": (24, INTEGER),
+    }
+    for index, tray in enumerate(trays, 1):
+        row = {"capacity_unit": 8, "status": 0, "vendor": "Ventra", **tray}
+        put_row(mib, "1.3.6.1.2.1.43.9.2.1", f"1.{index}", columns, row)
+
+
+def media_paths(mib, types):
+    for index, kind in enumerate(types, 1):
+        mib.put(f"1.3.6.1.2.1.43.13.4.1.9.1.{index}", INTEGER, kind)
+
+
+def supplies(mib, rows):
+    """rows: (class, type, description, unit, max, level)."""
+    columns = {"marker": (2, INTEGER), "colorant": (3, INTEGER), "class": (4, INTEGER), "type": (5, INTEGER),
+               "description": (6, OCTETS), "unit": (7, INTEGER), "max": (8, INTEGER), "level": (9, INTEGER)}
+    for index, (klass, kind, descr, unit, maximum, level) in enumerate(rows, 1):
+        row = {"marker": 1, "colorant": 1, "class": klass, "type": kind, "description": descr, "unit": unit,
+               "max": maximum, "level": level}
+        put_row(mib, "1.3.6.1.2.1.43.11.1.1", f"1.{index}", columns, row)
+
+
+def alerts(mib, rows):
+    """rows: (index, severity, group, group index, location, code, description)."""
+    columns = {"severity": (2, INTEGER), "training": (3, INTEGER), "group": (4, INTEGER),
+               "group_index": (5, INTEGER), "location": (6, INTEGER), "code": (7, INTEGER),
+               "description": (8, OCTETS), "time": (9, TICKS)}
+    for index, severity, group, group_index, location, code, descr in rows:
+        row = {"severity": severity, "training": 2, "group": group, "group_index": group_index,
+               "location": location, "code": code, "description": descr, "time": 8600000 + index * 100}
+        put_row(mib, "1.3.6.1.2.1.43.18.1.1", f"1.{index}", columns, row)
+
+
+def localisation(mib, charset):
+    mib.put("1.3.6.1.2.1.43.5.1.1.2.1", INTEGER, 1)        # prtGeneralCurrentLocalization
+    mib.put("1.3.6.1.2.1.43.7.1.1.2.1.1", OCTETS, "en")    # language
+    mib.put("1.3.6.1.2.1.43.7.1.1.3.1.1", OCTETS, "US")    # country
+    mib.put("1.3.6.1.2.1.43.7.1.1.4.1.1", INTEGER, charset)
+
+
+def netware_name(mib, name):
+    mib.put(f"{VENDOR}.8.64.4.2.1.7.10.19159104", OCTETS, name)
+
+
+A4_LEF = {"dim_unit": 4, "feed": 297000, "xfeed": 210000}
+A4_SEF = {"dim_unit": 4, "feed": 210000, "xfeed": 297000}
+LETTER_LEF = {"dim_unit": 4, "feed": 279400, "xfeed": 215900}
+CONTROLLER = "Printer Controller v2.14.3 - Processor"
+
+
+def qt58():
+    mib = Mib()
+    system(mib, "Ventra QT58 colour MFP; Printer Controller v2.14.3; engine 1.07", SUPPORTED + ".1",
+           "QT58-3F-EAST", "Building 2, 3rd floor, copy room")
+    storage(mib, [(2, "Main memory", 1024, 524288, 201326),
+                  (4, "Fixed disk /spool", 4096, 78125000, 1250000),
+                  (8, "RAM disk /fonts", 1024, 65536, 12000),
+                  (9, "Flash /firmware", 4096, 65536, 40000)], 524288)
+    devices(mib, [(1, hr_type(3), CONTROLLER, 2),
+                  (2, hr_type(5), "Ventra QT58 print engine", 2),
+                  (3, hr_type(6), "Fixed disk 320 GB", 2),
+                  (4, hr_type(4), "Ethernet 1000BASE-T", 2),
+                  (102, vendor_type(102), "Colour scanner 600 dpi", 2),
+                  (103, vendor_type(103), "Copier unit", 2),
+                  (104, vendor_type(104), "Fax unit G3", 3),
+                  (105, vendor_type(105), "Document feeder, duplex scan", 2),
+                  (108, vendor_type(108), "Finisher FS-5", 5)])
+    printer_status(mib, [(2, 3, "20")])  # idle; lowToner
+    input_trays(mib, [
+        {"type": 5, **A4_LEF, "capacity_unit": 8, "max": 100, "level": 40, "media_name": "A4",
+         "name": "Bypass Tray", "model": "MPT-100", "description": "Multi-purpose tray",
+         "media_type": "stationery"},
+        {"type": 3, **A4_SEF, "capacity_unit": 8, "max": 550, "level": 275, "media_name": "A4",
+         "name": "Tray 1", "model": "PF-550", "description": "Paper cassette 1", "media_type": "stationery"},
+        {"type": 3, **LETTER_LEF, "capacity_unit": 8, "max": 550, "level": -3, "media_name": "Letter",
+         "name": "Tray 2", "model": "PF-550", "description": "Paper cassette 2", "media_type": "stationery"},
+        {"type": 3, "dim_unit": 3, "feed": 110000, "xfeed": 85000, "capacity_unit": 8, "max": 550,
+         "level": -2, "media_name": "Letter", "name": "Tray 3", "model": "PF-550",
+         "description": "Paper cassette 3 (inch units)", "media_type": "recycled"},
+        {"type": 4, **A4_LEF, "capacity_unit": 19, "max": 100, "level": 80, "media_name": "A4",
+         "name": "Large Capacity Feeder", "model": "LCF-3000", "description": "Side deck, 3000 sheets",
+         "media_type": "stationery"},
+    ])
+    output_trays(mib, [
+        {"type": 3, "max": 500, "remaining": 300, "name": "Center Tray", "model": "Center Tray",
+         "description": "Face-down centre tray", "offset_stacking": 4},
+        {"type": 3, "max": 3000, "remaining": 2900, "name": "Finisher Tray", "model": "FS-5 Finisher",
+         "description": "Finisher main tray", "offset_stacking": 3},
+    ])
+    media_paths(mib, [5, 3])  # simplex, then a long-edge duplex path
+    supplies(mib, [(3, 3, "Black Toner (K)", 13, 100, 62),
+                   (3, 3, "Cyan Toner (C)", 13, 100, -3),
+                   (3, 3, "Magenta Toner (M)", 13, 100, -2),
+                   (3, 3, "Yellow Toner (Y)", 13, 100, 8),
+                   (4, 4, "Waste Toner Box", 13, 100, 35),
+                   (3, 9, "Drum Unit", 7, 120000, 91000)])
+    alerts(mib, [(1, 4, 11, 4, 0, 1104, "Yellow toner is low"),
+                 (2, 3, 8, 4, 0, 808, "Tray 3: paper empty")])
+    localisation(mib, 106)
+    netware_name(mib, "QT58_3F_EAST")
+    mib.write("qt58")
+
+
+def qt58_edge():
+    mib = Mib()
+    long_name = ("EDGE-" + "N" * 300)[:300]
+    system(mib, "Ventra QT58 production configuration", SUPPORTED, long_name,
+           "L" * 255)
+    storage(mib, [(2, "Main memory", 1024, 1571, 700)], 1535)
+    rows = [(1, hr_type(3), "Printer Controller v3.0.12 - Processor, main board revision C.04", 2)]
+    assert len(rows[0][2]) == 64
+    rows += [(200 + i, hr_type(5), f"Engine module {i}", 2) for i in range(55)]
+    devices(mib, rows)
+    printer_status(mib, [(2, 4, "80")])
+    trays = []
+    for i in range(1, 25):
+        trays.append({"type": 3, **A4_LEF, "capacity_unit": 8, "max": 3 if i == 2 else 500,
+                      "level": 1 if i == 2 else 250, "media_name": "A4", "name": f"Inserter {i}",
+                      "model": "IS-" + "M" * 70, "description": "D" * 300, "media_type": "T" * 300})
+    input_trays(mib, trays)
+    output_trays(mib, [{"type": 3, "max": 500, "remaining": 1, "name": "Center Tray", "model": "center tray",
+                        "description": "Face-down centre tray", "offset_stacking": 2}])
+    media_paths(mib, [5])
+    supplies(mib, [(3, 3, "Black Toner (K)", 13, 100, 50)])
+    localisation(mib, 3)
+    netware_name(mib, "W" * 1000)
+    mib.write("qt58-edge")
+
+
+def other_vendor():
+    mib = Mib()
+    system(mib, "Corvid LX-200 laser printer", "1.3.6.1.4.1.32473.2.9.1", "LX200-LOBBY", "Lobby")
+    storage(mib, [(2, "RAM", 1024, 131072, 50000)], 131072)
+    devices(mib, [(1, hr_type(5), "Corvid LX-200", 2)])
+    mib.write("other-vendor")
+
+
+def near_miss():
+    mib = Mib()
+    system(mib, "Ventra QT580 (not the QT58)", SUPPORTED + "7.1", "QT580-LAB", "Test lab")
+    storage(mib, [(2, "Main memory", 1024, 262144, 1000)], 262144)
+    devices(mib, [(1, hr_type(3), "Printer Controller v1.2.3 - Processor", 2)])
+    mib.write("near-miss")
+
+
+if __name__ == "__main__":
+    qt58()
+    qt58_edge()
+    other_vendor()
+    near_miss()

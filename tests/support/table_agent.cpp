@@ -1,0 +1,80 @@
+#include "table_agent.h"
+
+#include "tolvcomm/pdu.h"
+
+namespace tolv::testing {
+
+namespace {
+std::vector<std::uint32_t> arcs(const std::string& oid) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t start = 0; start < oid.size();) {
+        std::size_t dot = oid.find('.', start);
+        if (dot == std::string::npos) dot = oid.size();
+        out.push_back(static_cast<std::uint32_t>(std::stoul(oid.substr(start, dot - start))));
+        start = dot + 1;
+    }
+    return out;
+}
+
+bool under(const std::string& oid, const std::string& prefix) {
+    return oid == prefix || oid.rfind(prefix + ".", 0) == 0;
+}
+}  // namespace
+
+TableAgent::TableAgent(FakeNetwork& network, const std::map<std::string, std::string>& objects, bool v1_end)
+    : v1_end_(v1_end) {
+    for (const auto& [oid, value] : objects) put(oid, value);
+    network.answer_with([this](const Datagram& sent) { return answer(sent); });
+}
+
+void TableAgent::put(const std::string& oid, const std::string& value, std::int32_t tag) {
+    objects_[arcs(oid)] = {oid, Object{value, tag}};
+}
+
+std::vector<Datagram> TableAgent::answer(const Datagram& sent) {
+    const Request request = read_request(sent.bytes);
+    requests.push_back(request);
+    for (const std::string& prefix : silent_) {
+        if (!request.oids.empty() && under(request.oids.front(), prefix)) return {};
+    }
+    Answer reply;
+    for (std::size_t i = 0; i < request.oids.size(); ++i) {
+        const std::string& oid = request.oids[i];
+        if (request.type == pms_pdu_type::kGetNextRequest && !endless_.empty() && under(oid, endless_)) {
+            std::vector<std::uint32_t> next = arcs(oid);
+            if (next.size() <= arcs(endless_).size() + 1) {
+                next.push_back(1);
+            } else {
+                ++next.back();
+            }
+            std::string text;
+            for (const std::uint32_t arc : next) text += (text.empty() ? "" : ".") + std::to_string(arc);
+            reply.bindings.emplace_back(text, "1");
+            reply.tags.push_back(2);
+            continue;
+        }
+        auto found = objects_.end();
+        if (request.type == pms_pdu_type::kGetNextRequest) {
+            found = objects_.upper_bound(arcs(oid));
+        } else {
+            found = objects_.find(arcs(oid));
+        }
+        if (found == objects_.end() && v1_end_) {  // SNMPv1: noSuchName with the request's bindings
+            reply = Answer{};
+            reply.error_status = 2;
+            reply.error_index = static_cast<std::int32_t>(i + 1);
+            for (const std::string& asked : request.oids) reply.bindings.emplace_back(asked, "");
+            break;
+        }
+        if (found == objects_.end()) {
+            reply.bindings.emplace_back(oid, "");
+            reply.tags.push_back(4);
+        } else {
+            reply.bindings.emplace_back(found->second.first, found->second.second.value);
+            reply.tags.push_back(found->second.second.tag);
+        }
+    }
+    return {{sent.host, sent.port, response_to(request, reply)}};
+}
+
+}  // namespace tolv::testing
