@@ -30,6 +30,8 @@ public:
                               std::int32_t retries, std::uint32_t max_message_size) = 0;
     virtual std::int32_t add_oid_string(const char* oid, bool add_instance_zero) = 0;
     virtual std::int32_t add_oid_string(const char* oid, const char* instance, std::int32_t value) = 0;
+    // Sends the bindings as a SetRequest; -7 when the agent answers with any
+    // error-status (noSuchName, noAccess, readOnly, badValue, genErr, ...).
     virtual std::int32_t set_data() = 0;
     // Walks the subtree of root_oid with GetNextRequests: one PDU per answer.
     // A walk stops at kMaxWalkRows rows with -3 (the rows read are kept), so

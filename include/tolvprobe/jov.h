@@ -29,6 +29,111 @@ typedef struct JOVUSMSettings {
     char contextName[512];
 } JOVUSMSettings;
 
+/* One hrStorageTable row. type: hrStorageType's last arc for the eight
+ * standard types (4 fixed disk, 8 RAM disk, ...), else 0. */
+typedef struct JOVStorageInfo {
+    int32_t type;
+    int32_t allocationUnits;
+    int32_t size;
+    char description[256];
+} JOVStorageInfo;
+
+/* One hrDeviceTable row. type: hrDeviceType's last arc for the standard
+ * types and the vendor's units (102 scanner, 103 copier, 104 fax, ...),
+ * else 0. */
+typedef struct JOVDeviceInfo {
+    int32_t type;
+    int32_t status; /* hrDeviceStatus: 1 unknown, 2 running, 3 warning, 4 testing, 5 down */
+    char description[256];
+} JOVDeviceInfo;
+
+/* hrPrinterStatus and the first four octets of hrPrinterDetectedErrorState
+ * of the last printer row, in received order, zero-filled. */
+typedef struct JOVPrinterInfo {
+    int32_t status; /* 1 other, 2 unknown, 3 idle, 4 printing, 5 warmup */
+    unsigned char errorState[4];
+} JOVPrinterInfo;
+
+/* One prtInputTable row. */
+typedef struct JOVInputTrayInfo {
+    int32_t type;
+    int32_t dimUnit;
+    int32_t mediaDimFeedDirDeclared;
+    int32_t mediaDimXFeedDirDeclared;
+    int32_t mediaDimFeedDirChosen;
+    int32_t mediaDimXFeedDirChosen;
+    int32_t capacityUnit;
+    int32_t maxCapacity;
+    int32_t currentLevel;
+    int32_t status;
+    char mediaName[64];
+    char name[64];
+    char description[256];
+    char mediaType[64];
+    char mediaColor[64];
+} JOVInputTrayInfo;
+
+/* One prtOutputTable row. */
+typedef struct JOVOutputTrayInfo {
+    int32_t type;
+    int32_t status;
+    char name[64];
+    char description[256];
+} JOVOutputTrayInfo;
+
+/* One prtMarkerSuppliesTable row of type toner (3); other supplies are
+ * left out. */
+typedef struct JOVTonerInfo {
+    int32_t supplyUnit;
+    int32_t maxCapacity;
+    int32_t level; /* -2 unknown, -3 some remaining */
+    char description[256];
+} JOVTonerInfo;
+
+/* One prtAlertTable row. */
+typedef struct JOVAlertInfo {
+    int32_t severityLevel;
+    int32_t group;
+    int32_t groupIndex;
+    int32_t location;
+    int32_t code;
+    char description[256];
+} JOVAlertInfo;
+
+/* A DateAndTime value: year from its first two octets, the rest one
+ * (signed) octet each; deci-seconds and time zone are not kept. */
+typedef struct JOVDateTime {
+    int16_t year;
+    int16_t month;
+    int16_t day;
+    int16_t hour;
+    int16_t minutes;
+    int16_t seconds;
+} JOVDateTime;
+
+/* One job of the printer's job tables. The texts are the printer's own
+ * localised texts in its character set.
+ *
+ * jobId is the job's 8-octet identifier as raw bytes. An identifier that
+ * holds a zero octet cannot travel as a NUL-terminated text; it is written
+ * as '%' followed by its 16 hexadecimal digits (for example
+ * "%0100ff0000000008"), and JOVCancelJob takes that form back. */
+typedef struct JOVJobInfo {
+    int32_t state; /* 1 to 12, 0 for a state the plug-in does not know */
+    int32_t type;  /* 17 marks the jobs that kind 2 keeps */
+    int32_t value;
+    uint32_t unsigned1;
+    uint32_t unsigned2;
+    char text1[256];
+    char text2[256];
+    char text3[256];
+    char jobId[256];
+    char name[256];
+    JOVDateTime time1;
+    JOVDateTime time2;
+    JOVDateTime time3;
+} JOVJobInfo;
+
 #ifdef __cplusplus
 }
 #define TOLVPROBE_STATIC_ASSERT static_assert
@@ -44,5 +149,71 @@ TOLVPROBE_STATIC_ASSERT(offsetof(JOVUSMSettings, privProtocol) == 72, "privProto
 TOLVPROBE_STATIC_ASSERT(offsetof(JOVUSMSettings, authPassphrase) == 76, "authPassphrase at 76");
 TOLVPROBE_STATIC_ASSERT(offsetof(JOVUSMSettings, privPassphrase) == 140, "privPassphrase at 140");
 TOLVPROBE_STATIC_ASSERT(offsetof(JOVUSMSettings, contextName) == 204, "contextName at 204");
+
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVStorageInfo) == 268, "JOVStorageInfo is 268 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVStorageInfo, allocationUnits) == 4, "allocationUnits at 4");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVStorageInfo, size) == 8, "size at 8");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVStorageInfo, description) == 12, "description at 12");
+
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVDeviceInfo) == 264, "JOVDeviceInfo is 264 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVDeviceInfo, status) == 4, "status at 4");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVDeviceInfo, description) == 8, "description at 8");
+
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVPrinterInfo) == 8, "JOVPrinterInfo is 8 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVPrinterInfo, errorState) == 4, "errorState at 4");
+
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVInputTrayInfo) == 552, "JOVInputTrayInfo is 552 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, dimUnit) == 4, "dimUnit at 4");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, mediaDimFeedDirDeclared) == 8, "at 8");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, mediaDimXFeedDirDeclared) == 12, "at 12");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, mediaDimFeedDirChosen) == 16, "at 16");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, mediaDimXFeedDirChosen) == 20, "at 20");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, capacityUnit) == 24, "capacityUnit at 24");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, maxCapacity) == 28, "maxCapacity at 28");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, currentLevel) == 32, "currentLevel at 32");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, status) == 36, "status at 36");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, mediaName) == 40, "mediaName at 40");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, name) == 104, "name at 104");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, description) == 168, "description at 168");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, mediaType) == 424, "mediaType at 424");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVInputTrayInfo, mediaColor) == 488, "mediaColor at 488");
+
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVOutputTrayInfo) == 328, "JOVOutputTrayInfo is 328 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVOutputTrayInfo, status) == 4, "status at 4");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVOutputTrayInfo, name) == 8, "name at 8");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVOutputTrayInfo, description) == 72, "description at 72");
+
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVTonerInfo) == 268, "JOVTonerInfo is 268 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVTonerInfo, maxCapacity) == 4, "maxCapacity at 4");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVTonerInfo, level) == 8, "level at 8");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVTonerInfo, description) == 12, "description at 12");
+
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVAlertInfo) == 276, "JOVAlertInfo is 276 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVAlertInfo, group) == 4, "group at 4");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVAlertInfo, groupIndex) == 8, "groupIndex at 8");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVAlertInfo, location) == 12, "location at 12");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVAlertInfo, code) == 16, "code at 16");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVAlertInfo, description) == 20, "description at 20");
+
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVDateTime) == 12, "JOVDateTime is 12 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVDateTime, month) == 2, "month at 2");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVDateTime, day) == 4, "day at 4");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVDateTime, hour) == 6, "hour at 6");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVDateTime, minutes) == 8, "minutes at 8");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVDateTime, seconds) == 10, "seconds at 10");
+
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVJobInfo) == 1336, "JOVJobInfo is 1336 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, type) == 4, "type at 4");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, value) == 8, "value at 8");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, unsigned1) == 12, "unsigned1 at 12");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, unsigned2) == 16, "unsigned2 at 16");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, text1) == 20, "text1 at 20");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, text2) == 276, "text2 at 276");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, text3) == 532, "text3 at 532");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, jobId) == 788, "jobId at 788");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, name) == 1044, "name at 1044");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, time1) == 1300, "time1 at 1300");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, time2) == 1312, "time2 at 1312");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, time3) == 1324, "time3 at 1324");
 
 #endif /* TOLVPROBE_JOV_H */

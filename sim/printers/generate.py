@@ -32,17 +32,29 @@ def arcs(oid):
 class Mib:
     def __init__(self):
         self.rows = {}
+        self.writable = {}  # served to the write community "private"
 
     def put(self, oid, tag, value):
         self.rows[oid] = (tag, str(value))
 
+    def put_writable(self, oid, tag, value):
+        """Read-only to "public"; settable by "private" (snmpsimd's writecache)."""
+        self.rows[oid] = (tag, str(value))
+        self.writable[oid] = (f"{tag}:writecache", f"value={value}")
+
     def write(self, name):
         folder = os.path.join(HERE, name)
         os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "public.snmprec"), "w") as out:
-            for oid in sorted(self.rows, key=arcs):
-                tag, value = self.rows[oid]
-                out.write(f"{oid}|{tag}|{value}\n")
+        for community, rows in (("public", self.rows), ("private", self.writable)):
+            path = os.path.join(folder, f"{community}.snmprec")
+            if not rows:
+                if os.path.exists(path):
+                    os.remove(path)
+                continue
+            with open(path, "w") as out:
+                for oid in sorted(rows, key=arcs):
+                    tag, value = rows[oid]
+                    out.write(f"{oid}|{tag}|{value}\n")
 
 
 def system(mib, descr, object_id, name, location, uptime=8640000):
@@ -168,6 +180,57 @@ def netware_name(mib, name):
     mib.put(f"{VENDOR}.8.64.4.2.1.7.10.19159104", OCTETS, name)
 
 
+def hex_text(text):
+    return text.encode("utf-8").hex()
+
+
+def date_and_time(year, month, day, hour, minutes, seconds, zone=None):
+    """DateAndTime as hex: 8 octets, or 11 with a time zone (sign, hours, minutes)."""
+    octets = bytes([year >> 8, year & 0xFF, month, day, hour, minutes, seconds, 0])
+    if zone is not None:
+        octets += bytes([ord(zone[0]), zone[1], zone[2]])
+    return octets.hex()
+
+
+def vendor_charsets(mib, rows):
+    """Vendor localisation rows: (row, localisation, character set); the last row is current."""
+    for row, localisation, charset in rows:
+        mib.put(f"{VENDOR}.8.51.3.1.1.1.{row}", INTEGER, localisation)
+        mib.put(f"{VENDOR}.8.51.4.1.1.7.{row}.{localisation}", INTEGER, charset)
+
+
+def localised_texts(mib, texts):
+    """texts: {(device, value, charset): text}."""
+    for (device, value, charset), text in texts.items():
+        mib.put(f"{VENDOR}.8.51.5.1.1.4.{device}.{value}.{charset}", HEX, hex_text(text))
+
+
+def jobs(mib, rows):
+    """rows: dicts with device, id (8 octets), name, state (1-12), type, value, status,
+    phase and reason (localised integers), counts (two unsigned), times (three hex)."""
+    for job in rows:
+        assert len(job["id"]) == 8
+        index = f"{job['device']}.8." + ".".join(str(octet) for octet in job["id"])
+        base = f"{VENDOR}.8.59"
+        if job["name"].isascii():
+            mib.put(f"{base}.6.1.1.3.{index}", OCTETS, job["name"])
+        else:
+            mib.put(f"{base}.6.1.1.3.{index}", HEX, hex_text(job["name"]))
+        mib.put(f"{base}.6.1.1.4.{index}", OID, f"{VENDOR}.8.58.2.{job['state']}")
+        mib.put(f"{base}.6.1.1.5.{index}", INTEGER, job["status"])
+        mib.put(f"{base}.6.1.1.6.{index}", INTEGER, job["phase"])
+        mib.put(f"{base}.6.1.1.9.{index}", INTEGER, job["type"])
+        mib.put(f"{base}.6.1.1.10.{index}", INTEGER, job["value"])
+        mib.put(f"{base}.10.1.1.7.{index}", INTEGER, job["reason"])
+        mib.put(f"{base}.10.1.1.10.{index}", HEX, job["times"][0])
+        mib.put(f"{base}.16.1.1.4.{index}", HEX, job["times"][1])
+        mib.put(f"{base}.16.1.1.5.{index}", GAUGE, job["counts"][0])
+        mib.put(f"{base}.16.1.1.6.{index}", COUNTER, job["counts"][1])
+        mib.put(f"{base}.16.1.1.7.{index}", HEX, job["times"][2])
+        cancel = f"{VENDOR}.8.76.3.2.1.1.101.8." + ".".join(str(octet) for octet in job["id"])
+        mib.put_writable(cancel, INTEGER, 0)
+
+
 A4_LEF = {"dim_unit": 4, "feed": 297000, "xfeed": 210000}
 A4_SEF = {"dim_unit": 4, "feed": 210000, "xfeed": 297000}
 LETTER_LEF = {"dim_unit": 4, "feed": 279400, "xfeed": 215900}
@@ -191,7 +254,7 @@ def qt58():
                   (104, vendor_type(104), "Fax unit G3", 3),
                   (105, vendor_type(105), "Document feeder, duplex scan", 2),
                   (108, vendor_type(108), "Finisher FS-5", 5)])
-    printer_status(mib, [(2, 3, "20")])  # idle; lowToner
+    printer_status(mib, [(2, 4, "00"), (7, 3, "2004")])  # the last row counts: idle, lowToner, inputTrayEmpty
     input_trays(mib, [
         {"type": 5, **A4_LEF, "capacity_unit": 8, "max": 100, "level": 40, "media_name": "A4",
          "name": "Bypass Tray", "model": "MPT-100", "description": "Multi-purpose tray",
@@ -224,7 +287,56 @@ def qt58():
                  (2, 3, 8, 4, 0, 808, "Tray 3: paper empty")])
     localisation(mib, 106)
     netware_name(mib, "QT58_3F_EAST")
+    qt58_jobs(mib)
     mib.write("qt58")
+
+
+# Localised job texts: status (1-4), phase (11-13), reason (21-23), per
+# device (1 printer, 2 scanner) and character set (3 ASCII, 106 UTF-8).
+JOB_TEXTS = {
+    1: "Waiting", 2: "Printing", 3: "Completed", 4: "Cancelled",
+    11: "Spooling", 12: "Processing", 13: "Finished",
+    21: "None", 22: "Cancelled at the panel", 23: "Paper jam",
+}
+JOB_TEXTS_UTF8 = {
+    1: "En attente", 2: "Impression…", 3: "Terminé", 4: "Annulé",
+    11: "Mise en file", 12: "Traitement", 13: "Fini",
+    21: "Aucune", 22: "Annulé au panneau", 23: "Bourrage papier",
+}
+
+
+def qt58_jobs(mib):
+    vendor_charsets(mib, [(1, 1, 3), (2, 2, 106)])  # the second row is current: UTF-8
+    texts = {}
+    for device, prefix in ((1, ""), (2, "Scan: ")):
+        for value, text in JOB_TEXTS.items():
+            texts[(device, value, 3)] = prefix + text
+        for value, text in JOB_TEXTS_UTF8.items():
+            texts[(device, value, 106)] = prefix + text
+    localised_texts(mib, texts)
+    t8 = date_and_time(2026, 12, 12, 9, 41, 7)
+    t11 = date_and_time(2026, 12, 12, 9, 42, 30, ("+", 1, 0))
+    none = date_and_time(0, 0, 0, 0, 0, 0)
+    jobs(mib, [
+        {"device": 1, "id": [0x4A, 0x31, 0x30, 0x30, 0x32, 0x41, 0x42, 0x43], "name": "Quarterly report.pdf",
+         "state": 3, "type": 1, "value": 12, "status": 3, "phase": 13, "reason": 21,
+         "counts": (12, 24), "times": (t8, t11, t11)},
+        {"device": 1, "id": [0x4A, 0x80, 0xC3, 0xA9, 0xFF, 0x10, 0x7F, 0x01], "name": "Résumé – final.docx",
+         "state": 2, "type": 1, "value": 3, "status": 2, "phase": 12, "reason": 21,
+         "counts": (3, 1), "times": (t11, t8, none)},
+        {"device": 1, "id": [0x53, 0x45, 0x43, 0x55, 0x52, 0x45, 0x30, 0x31], "name": "Payroll (secure print)",
+         "state": 1, "type": 17, "value": 1, "status": 1, "phase": 11, "reason": 21,
+         "counts": (0, 0), "times": (t8, none, none)},
+        {"device": 1, "id": [0x4A, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x2A], "name": "Label sheet",
+         "state": 4, "type": 1, "value": 40, "status": 4, "phase": 13, "reason": 22,
+         "counts": (40, 0), "times": (t8, t8, t11)},
+        {"device": 2, "id": [0x53, 0x43, 0x4E, 0x90, 0x91, 0x92, 0x93, 0x94], "name": "Scan to mail",
+         "state": 3, "type": 17, "value": 5, "status": 3, "phase": 13, "reason": 21,
+         "counts": (5, 5), "times": (t11, t11, t11)},
+        {"device": 2, "id": [0x53, 0x43, 0x4E, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4], "name": "Scan to folder",
+         "state": 5, "type": 17, "value": 2, "status": 4, "phase": 13, "reason": 23,
+         "counts": (1, 2), "times": (t8, t11, t8)},
+    ])
 
 
 def qt58_edge():

@@ -17,8 +17,6 @@ using P = IPmcNetworkAddress;
 namespace {
 constexpr std::uint32_t kIpMaxMessage = 1400;
 constexpr std::uint32_t kIpxMaxMessage = 546;
-constexpr std::int32_t kErrorStatusNoSuchName = 2;
-constexpr std::int32_t kErrorStatusNoAccess = 6;
 
 template <class T>
 void release_and_forget(T*& object) {
@@ -173,8 +171,9 @@ std::int32_t CPmcGetData::request(std::int32_t type) {
 
 std::int32_t CPmcGetData::set_data() {
     if (const std::int32_t code = request(pms_pdu_type::kSetRequest); code != kOk) return code;
-    const std::int32_t status = pdu_->get_error_status();
-    return status == kErrorStatusNoSuchName || status == kErrorStatusNoAccess ? kErrNotFound : kOk;
+    // Whatever the agent refused (noSuchName, noAccess, readOnly, badValue,
+    // genErr, ...) is no success.
+    return pdu_->get_error_status() != 0 ? kErrNotFound : kOk;
 }
 
 std::int32_t CPmcGetData::take_first_value(IPmsValue** value) {

@@ -164,10 +164,12 @@ TEST(GetData, WalksEndAtTheSubtreeAndAtTheEndOfTheMib) {
     EXPECT_EQ(rows->get_count(), 0u);
 }
 
-TEST(GetData, SetReportsNoSuchNameAndNoAccess) {
+TEST(GetData, SetReportsEveryRefusalOfTheAgent) {
     FakeNetwork network;
-    for (const auto& [status, expected] : {std::pair{0, kOk}, std::pair{2, kErrNotFound}, std::pair{6, kErrNotFound},
-                                           std::pair{17, kOk}}) {
+    // noSuchName, readOnly, genErr, noAccess, notWritable: none is a success.
+    for (const auto& [status, expected] : {std::pair{0, kOk}, std::pair{2, kErrNotFound}, std::pair{4, kErrNotFound},
+                                           std::pair{5, kErrNotFound}, std::pair{6, kErrNotFound},
+                                           std::pair{17, kErrNotFound}}) {
         network.answer_with([status = status](const Datagram& sent) {
             const Request request = read_request(sent.bytes);
             Answer answer = echo(request);

@@ -1,0 +1,276 @@
+// CJOVDeviceStatus: the status tables (jobs, character sets and cancel are
+// in job_table.cpp).
+#include "plugin/device_status.h"
+
+#include <cstring>
+
+#include "plugin/code_rules.h"
+#include "plugin/field_text.h"
+#include "tolvcomm/result_codes.h"
+
+namespace tolv::plugin {
+
+namespace {
+using P = IPmcNetworkAddress;
+constexpr std::int32_t kToner = 3;
+
+constexpr const char* kStorageColumns[] = {
+    "1.3.6.1.2.1.25.2.3.1.2",  // hrStorageType
+    "1.3.6.1.2.1.25.2.3.1.4",  // hrStorageAllocationUnits
+    "1.3.6.1.2.1.25.2.3.1.5",  // hrStorageSize
+    "1.3.6.1.2.1.25.2.3.1.3",  // hrStorageDescr
+};
+constexpr const char* kDeviceColumns[] = {
+    "1.3.6.1.2.1.25.3.2.1.2",  // hrDeviceType
+    "1.3.6.1.2.1.25.3.2.1.5",  // hrDeviceStatus
+    "1.3.6.1.2.1.25.3.2.1.3",  // hrDeviceDescr
+};
+constexpr const char* kPrinterColumns[] = {
+    "1.3.6.1.2.1.25.3.5.1.1",  // hrPrinterStatus
+    "1.3.6.1.2.1.25.3.5.1.2",  // hrPrinterDetectedErrorState
+};
+constexpr const char* kInputColumns[] = {
+    "1.3.6.1.2.1.43.8.2.1.2",  "1.3.6.1.2.1.43.8.2.1.3",  "1.3.6.1.2.1.43.8.2.1.4",  "1.3.6.1.2.1.43.8.2.1.5",
+    "1.3.6.1.2.1.43.8.2.1.6",  "1.3.6.1.2.1.43.8.2.1.7",  "1.3.6.1.2.1.43.8.2.1.8",  "1.3.6.1.2.1.43.8.2.1.9",
+    "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.11", "1.3.6.1.2.1.43.8.2.1.12", "1.3.6.1.2.1.43.8.2.1.13",
+    "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21", "1.3.6.1.2.1.43.8.2.1.22",
+};
+constexpr const char* kOutputColumns[] = {
+    "1.3.6.1.2.1.43.9.2.1.2",   // prtOutputType
+    "1.3.6.1.2.1.43.9.2.1.6",   // prtOutputStatus
+    "1.3.6.1.2.1.43.9.2.1.7",   // prtOutputName
+    "1.3.6.1.2.1.43.9.2.1.12",  // prtOutputDescription
+};
+constexpr const char* kSupplyColumns[] = {
+    "1.3.6.1.2.1.43.11.1.1.5",  // prtMarkerSuppliesType
+    "1.3.6.1.2.1.43.11.1.1.7",  // prtMarkerSuppliesSupplyUnit
+    "1.3.6.1.2.1.43.11.1.1.8",  // prtMarkerSuppliesMaxCapacity
+    "1.3.6.1.2.1.43.11.1.1.9",  // prtMarkerSuppliesLevel
+    "1.3.6.1.2.1.43.11.1.1.6",  // prtMarkerSuppliesDescription
+};
+constexpr const char* kAlertColumns[] = {
+    "1.3.6.1.2.1.43.18.1.1.2", "1.3.6.1.2.1.43.18.1.1.4", "1.3.6.1.2.1.43.18.1.1.5",
+    "1.3.6.1.2.1.43.18.1.1.6", "1.3.6.1.2.1.43.18.1.1.7", "1.3.6.1.2.1.43.18.1.1.8",
+};
+
+// Reads the integers in order; stops at the first failure.
+std::int32_t next_integers(RowReader& row, std::initializer_list<std::int32_t*> fields) {
+    for (std::int32_t* field : fields) {
+        if (const std::int32_t code = row.next_integer(field); code != kOk) return code;
+    }
+    return kOk;
+}
+
+template <std::size_t N>
+std::int32_t next_text(RowReader& row, char (&field)[N]) {
+    return row.next_text(field, N);
+}
+
+// An OID-valued column through a code rule.
+std::int32_t next_code(RowReader& row, std::int32_t (*rule)(const char*), std::int32_t* code_out) {
+    char oid[256];
+    if (const std::int32_t code = row.next_text(oid, sizeof oid); code != kOk) return code;
+    *code_out = rule(oid);
+    return kOk;
+}
+
+// Clears the records, walks the table into them, and writes their number
+// whatever the outcome.
+template <class Record, std::size_t N>
+std::int32_t collect(const DeviceEndpoint& device, const char* const (&columns)[N], std::vector<Record>* records,
+                     std::int32_t* count, std::int32_t (*read)(RowReader&, Record*, bool*)) {
+    records->clear();
+    const std::int32_t code = walk_table(device, columns, [&](RowReader& row) {
+        Record record{};
+        bool keep = true;
+        if (const std::int32_t row_code = read(row, &record, &keep); row_code != kOk) return row_code;
+        if (keep) records->push_back(record);
+        return kOk;
+    });
+    *count = static_cast<std::int32_t>(records->size());
+    return code;
+}
+
+template <class Record>
+std::int32_t copy_out(const std::vector<Record>& records, std::int32_t index, Record* record) {
+    if (index < 0 || static_cast<std::size_t>(index) >= records.size()) return kErrIndexRange;
+    *record = records[static_cast<std::size_t>(index)];
+    return kOk;
+}
+}  // namespace
+
+CJOVDeviceStatus::CJOVDeviceStatus() = default;
+
+std::int32_t CJOVDeviceStatus::init(P::EProtocol protocol, const char* address, IJOVPluginUSM* usm,
+                                    std::uint32_t timeout, std::uint32_t retries, std::uint32_t max_message) {
+    if (address == nullptr || std::strlen(address) >= sizeof address_) return kErrBadArgument;
+    if (protocol == P::IPv4 || protocol == P::IPv6) {
+        port_ = 161;
+    } else if (protocol == P::IPX) {
+        port_ = 36879;
+    } else {
+        return kErrBadArgument;
+    }
+    copy_field(address_, address);
+    protocol_ = protocol;
+    timeout_ = timeout;
+    retries_ = retries;
+    max_message_ = max_message;
+    if (usm != nullptr) {
+        version_ = usm->get_version();
+        security_name_ = usm->get_security_name();
+        security_level_ = usm->get_security_level();
+        auth_protocol_ = usm->get_auth_protocol();
+        priv_protocol_ = usm->get_priv_protocol();
+        auth_passphrase_ = usm->get_auth_passphrase();
+        priv_passphrase_ = usm->get_priv_passphrase();
+        context_name_ = usm->get_context_name();
+    }
+    return kOk;
+}
+
+void CJOVDeviceStatus::set_read_community(const char* community) {
+    copy_field(read_community_, community);
+    read_community_set_ = true;
+}
+
+void CJOVDeviceStatus::set_write_community(const char* community) { copy_field(write_community_, community); }
+
+DeviceEndpoint CJOVDeviceStatus::endpoint(bool write) const {
+    DeviceEndpoint device;
+    device.protocol = protocol_;
+    device.address = address_;
+    device.port = port_;
+    device.version = version_;
+    device.security_name = security_name_;
+    device.security_level = security_level_;
+    device.auth_protocol = auth_protocol_;
+    device.priv_protocol = priv_protocol_;
+    device.auth_passphrase = auth_passphrase_;
+    device.priv_passphrase = priv_passphrase_;
+    device.context_name = context_name_;
+    device.timeout = timeout_;
+    device.retries = retries_;
+    device.max_message = max_message_;
+    device.community = write ? write_community_ : read_community_set_ ? read_community_ : nullptr;
+    return device;
+}
+
+std::int32_t CJOVDeviceStatus::storage_count(std::int32_t* count) {
+    return collect<JOVStorageInfo>(endpoint(false), kStorageColumns, &storage_, count,
+                                   [](RowReader& row, JOVStorageInfo* r, bool*) {
+                                       std::int32_t code = next_code(row, storage_type_code, &r->type);
+                                       if (code == kOk) code = next_integers(row, {&r->allocationUnits, &r->size});
+                                       return code == kOk ? next_text(row, r->description) : code;
+                                   });
+}
+
+std::int32_t CJOVDeviceStatus::device_count(std::int32_t* count) {
+    return collect<JOVDeviceInfo>(endpoint(false), kDeviceColumns, &devices_, count,
+                                  [](RowReader& row, JOVDeviceInfo* r, bool*) {
+                                      std::int32_t code = next_code(row, device_type_code, &r->type);
+                                      if (code == kOk) code = next_integers(row, {&r->status});
+                                      return code == kOk ? next_text(row, r->description) : code;
+                                  });
+}
+
+std::int32_t CJOVDeviceStatus::input_tray_count(std::int32_t* count) {
+    return collect<JOVInputTrayInfo>(
+        endpoint(false), kInputColumns, &input_trays_, count, [](RowReader& row, JOVInputTrayInfo* r, bool*) {
+            std::int32_t code = next_integers(
+                row, {&r->type, &r->dimUnit, &r->mediaDimFeedDirDeclared, &r->mediaDimXFeedDirDeclared,
+                      &r->mediaDimFeedDirChosen, &r->mediaDimXFeedDirChosen, &r->capacityUnit, &r->maxCapacity,
+                      &r->currentLevel, &r->status});
+            if (code == kOk) code = next_text(row, r->mediaName);
+            if (code == kOk) code = next_text(row, r->name);
+            if (code == kOk) code = next_text(row, r->description);
+            if (code == kOk) code = next_text(row, r->mediaType);
+            return code == kOk ? next_text(row, r->mediaColor) : code;
+        });
+}
+
+std::int32_t CJOVDeviceStatus::output_tray_count(std::int32_t* count) {
+    return collect<JOVOutputTrayInfo>(endpoint(false), kOutputColumns, &output_trays_, count,
+                                      [](RowReader& row, JOVOutputTrayInfo* r, bool*) {
+                                          std::int32_t code = next_integers(row, {&r->type, &r->status});
+                                          if (code == kOk) code = next_text(row, r->name);
+                                          return code == kOk ? next_text(row, r->description) : code;
+                                      });
+}
+
+std::int32_t CJOVDeviceStatus::toner_count(std::int32_t* count) {
+    return collect<JOVTonerInfo>(endpoint(false), kSupplyColumns, &toners_, count,
+                                 [](RowReader& row, JOVTonerInfo* r, bool* keep) {
+                                     std::int32_t type = 0;
+                                     std::int32_t code =
+                                         next_integers(row, {&type, &r->supplyUnit, &r->maxCapacity, &r->level});
+                                     if (code == kOk) code = next_text(row, r->description);
+                                     *keep = type == kToner;
+                                     return code;
+                                 });
+}
+
+std::int32_t CJOVDeviceStatus::alert_count(std::int32_t* count) {
+    return collect<JOVAlertInfo>(endpoint(false), kAlertColumns, &alerts_, count,
+                                 [](RowReader& row, JOVAlertInfo* r, bool*) {
+                                     const std::int32_t code = next_integers(
+                                         row, {&r->severityLevel, &r->group, &r->groupIndex, &r->location, &r->code});
+                                     return code == kOk ? next_text(row, r->description) : code;
+                                 });
+}
+
+std::int32_t CJOVDeviceStatus::storage(std::int32_t index, JOVStorageInfo* record) const {
+    return copy_out(storage_, index, record);
+}
+std::int32_t CJOVDeviceStatus::device(std::int32_t index, JOVDeviceInfo* record) const {
+    return copy_out(devices_, index, record);
+}
+std::int32_t CJOVDeviceStatus::input_tray(std::int32_t index, JOVInputTrayInfo* record) const {
+    return copy_out(input_trays_, index, record);
+}
+std::int32_t CJOVDeviceStatus::output_tray(std::int32_t index, JOVOutputTrayInfo* record) const {
+    return copy_out(output_trays_, index, record);
+}
+std::int32_t CJOVDeviceStatus::toner(std::int32_t index, JOVTonerInfo* record) const {
+    return copy_out(toners_, index, record);
+}
+std::int32_t CJOVDeviceStatus::alert(std::int32_t index, JOVAlertInfo* record) const {
+    return copy_out(alerts_, index, record);
+}
+std::int32_t CJOVDeviceStatus::job(std::int32_t index, JOVJobInfo* record) const {
+    return copy_out(jobs_, index, record);
+}
+
+std::int32_t CJOVDeviceStatus::printer_info(JOVPrinterInfo* record) {
+    printer_status_ = 0;
+    printer_errors_ = 0;
+    const std::int32_t code = walk_table(endpoint(false), kPrinterColumns, [this](RowReader& row) {
+        std::int32_t status = 0;
+        if (const std::int32_t row_code = row.next_integer(&status); row_code != kOk) return row_code;
+        // The error bits are raw octets: zero octets count like any other.
+        IPmsOid* oid = nullptr;
+        IPmsValue* value = nullptr;
+        if (const std::int32_t row_code = row.next_binding(&oid, &value); row_code != kOk) return row_code;
+        std::uint32_t length = 0;
+        const std::uint8_t* bytes = value->get_bytes(&length, nullptr);
+        unsigned char errors[4] = {0, 0, 0, 0};
+        if (bytes != nullptr) std::memcpy(errors, bytes, length < 4 ? length : 4);
+        oid->release();
+        value->release();
+        printer_status_ = status;
+        std::memcpy(&printer_errors_, errors, sizeof errors);
+        return kOk;
+    });
+    if (code != kOk) {
+        printer_status_ = 0;
+        printer_errors_ = 0;
+        return code;
+    }
+    if (record != nullptr) {
+        record->status = printer_status_;
+        std::memcpy(record->errorState, &printer_errors_, sizeof record->errorState);
+    }
+    return kOk;
+}
+
+}  // namespace tolv::plugin

@@ -1,0 +1,101 @@
+// CJOVDeviceStatus: reads the status tables of the bound printer (storage,
+// devices, printer state, input and output trays, toner, alerts) and its
+// jobs, keeps each table's records until the next read of that table, and
+// cancels jobs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "plugin/device_request.h"
+#include "tolvprobe/jov.h"
+#include "tolvprobe/option.h"
+
+namespace tolv::plugin {
+
+class CJOVDeviceStatus {
+public:
+    CJOVDeviceStatus();
+
+    // Stores where requests go and the credentials (read through `usm`'s
+    // pointers later); -2 for a protocol other than IPv4, IPX and IPv6 or
+    // an address that is null or longer than 63 characters.
+    std::int32_t init(IPmcNetworkAddress::EProtocol protocol, const char* address, IJOVPluginUSM* usm,
+                      std::uint32_t timeout, std::uint32_t retries, std::uint32_t max_message);
+    void set_read_community(const char* community);
+    void set_write_community(const char* community);
+
+    // Each count clears its table's records, reads the table and writes the
+    // number of records kept. A failure ends the read: the records read
+    // before it stay, and *count says how many.
+    std::int32_t storage_count(std::int32_t* count);
+    std::int32_t device_count(std::int32_t* count);
+    std::int32_t input_tray_count(std::int32_t* count);
+    std::int32_t output_tray_count(std::int32_t* count);
+    std::int32_t toner_count(std::int32_t* count);
+    std::int32_t alert_count(std::int32_t* count);
+    // kind 0: every job, 1: jobs whose type is not 17, 2: those whose type is 17.
+    std::int32_t job_count(std::int32_t kind, std::int32_t* count);
+
+    // -11 for an index outside the records of the last count.
+    std::int32_t storage(std::int32_t index, JOVStorageInfo* record) const;
+    std::int32_t device(std::int32_t index, JOVDeviceInfo* record) const;
+    std::int32_t input_tray(std::int32_t index, JOVInputTrayInfo* record) const;
+    std::int32_t output_tray(std::int32_t index, JOVOutputTrayInfo* record) const;
+    std::int32_t toner(std::int32_t index, JOVTonerInfo* record) const;
+    std::int32_t alert(std::int32_t index, JOVAlertInfo* record) const;
+    std::int32_t job(std::int32_t index, JOVJobInfo* record) const;
+
+    std::int32_t printer_info(JOVPrinterInfo* record);
+    // which 0: the Printer MIB's console localisation, 1: the vendor's.
+    std::int32_t character_set(std::int32_t which, std::int32_t* charset);
+    // A SET of 1414 on the job's cancel object, with the write community.
+    std::int32_t cancel_job(const char* job_id);
+
+    // GetRequests sent for localised texts by the last job count (the memo
+    // asks each distinct text once).
+    std::uint32_t localised_text_requests() const { return localised_requests_; }
+
+private:
+    DeviceEndpoint endpoint(bool write) const;
+    std::int32_t localised_text(std::int32_t device, std::int32_t value, char* field, std::size_t width);
+
+    IPmcNetworkAddress::EProtocol protocol_ = IPmcNetworkAddress::Unspecified;
+    char address_[64] = "";
+    std::uint16_t port_ = 0;
+    std::uint32_t timeout_ = 0;
+    std::uint32_t retries_ = 0;
+    std::uint32_t max_message_ = 0;
+    char read_community_[256] = "";
+    bool read_community_set_ = false;
+    char write_community_[256] = "private";
+    std::int32_t version_ = 0;
+    const char* security_name_ = nullptr;
+    std::int32_t security_level_ = 0;
+    std::int32_t auth_protocol_ = 0;
+    std::int32_t priv_protocol_ = 0;
+    const char* auth_passphrase_ = nullptr;
+    const char* priv_passphrase_ = nullptr;
+    const char* context_name_ = nullptr;
+
+    std::vector<JOVStorageInfo> storage_;
+    std::vector<JOVDeviceInfo> devices_;
+    std::vector<JOVInputTrayInfo> input_trays_;
+    std::vector<JOVOutputTrayInfo> output_trays_;
+    std::vector<JOVTonerInfo> toners_;
+    std::vector<JOVAlertInfo> alerts_;
+    std::vector<JOVJobInfo> jobs_;
+    std::int32_t printer_status_ = 0;
+    std::int32_t printer_errors_ = 0;
+    std::int32_t standard_charset_ = 0;
+    std::int32_t vendor_charset_ = 0;
+
+    // Localised texts of one job count: (device, value, character set).
+    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::string> text_memo_;
+    std::uint32_t localised_requests_ = 0;
+};
+
+}  // namespace tolv::plugin

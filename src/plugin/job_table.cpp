@@ -1,0 +1,215 @@
+// CJOVDeviceStatus: the vendor job table with its localised texts, the two
+// character sets, and the cancel of a job.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "plugin/code_rules.h"
+#include "plugin/date_time.h"
+#include "plugin/device_status.h"
+#include "plugin/field_text.h"
+#include "plugin/jov_log.h"
+#include "plugin/job_id.h"
+#include "snmp/value_factory.h"
+#include "tolvcomm/result_codes.h"
+
+namespace tolv::plugin {
+
+namespace {
+constexpr std::int32_t kSpecialJobType = 17;
+constexpr std::int32_t kCancelValue = 1414;
+constexpr const char* kCancelObject = "1.3.6.1.4.1.46712.8.76.3.2.1.1";
+constexpr const char* kCancelIndexPrefix = "101";
+constexpr const char* kLocalisedTexts = "1.3.6.1.4.1.46712.8.51.5.1.1.4";
+
+struct CharsetTables {
+    const char* current;  // walked: the current localisation per row
+    const char* charset;  // read: the character set of that localisation
+};
+constexpr CharsetTables kCharsetTables[] = {
+    {"1.3.6.1.2.1.43.5.1.1.2", "1.3.6.1.2.1.43.7.1.1.4"},                  // Printer MIB console
+    {"1.3.6.1.4.1.46712.8.51.3.1.1.1", "1.3.6.1.4.1.46712.8.51.4.1.1.7"},  // vendor MIB
+};
+
+#define JOB_COLUMN(suffix) "1.3.6.1.4.1.46712.8.59." suffix
+constexpr const char* kJobColumns[] = {
+    JOB_COLUMN("6.1.1.4"),   // state (OID)
+    JOB_COLUMN("6.1.1.9"),   // type
+    JOB_COLUMN("6.1.1.10"),  // value
+    JOB_COLUMN("16.1.1.5"),  // unsigned1
+    JOB_COLUMN("16.1.1.6"),  // unsigned2
+    JOB_COLUMN("6.1.1.5"),   // text1: localised by its value
+    JOB_COLUMN("6.1.1.6"),   // text2
+    JOB_COLUMN("10.1.1.7"),  // text3, and the job identifier in its index
+    JOB_COLUMN("6.1.1.3"),   // name
+    JOB_COLUMN("10.1.1.10"), // time1 (DateAndTime)
+    JOB_COLUMN("16.1.1.4"),  // time2
+    JOB_COLUMN("16.1.1.7"),  // time3
+};
+#undef JOB_COLUMN
+constexpr std::size_t kText3Column = 7;
+
+template <class T>
+struct Released {
+    T* object = nullptr;
+    ~Released() {
+        if (object != nullptr) object->release();
+    }
+};
+
+// The text of an OID's arcs after `column` and its dot; null when the OID
+// does not lie under the column (a column that ended before the first).
+const char* index_after(const IPmsOid* oid, const char* column, std::string* text) {
+    std::uint32_t length = 0;
+    const auto* bytes = reinterpret_cast<const char*>(oid->as_value()->get_bytes(&length, nullptr));
+    text->assign(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+    const std::size_t prefix = std::strlen(column);
+    if (text->size() <= prefix + 1 || text->compare(0, prefix, column) != 0 || (*text)[prefix] != '.') {
+        return nullptr;
+    }
+    return text->c_str() + prefix + 1;
+}
+
+// The first arc of an index text, within 32 bits.
+bool first_arc(const char* index, std::int32_t* arc) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(index, &end, 10);
+    if (end == index || (*end != '.' && *end != '\0') || value > 0x7fffffffUL) return false;
+    *arc = static_cast<std::int32_t>(value);
+    return true;
+}
+
+// A binding's integer value and the first arc of its index under `column`.
+std::int32_t next_localised_key(RowReader& row, const char* column, std::int32_t* device, std::int32_t* value,
+                                std::string* index) {
+    Released<IPmsOid> oid;
+    Released<IPmsValue> number;
+    if (const std::int32_t code = row.next_binding(&oid.object, &number.object); code != kOk) return code;
+    const char* after = index_after(oid.object, column, index);
+    if (after == nullptr || !first_arc(after, device)) return kErrBadArgument;
+    std::int32_t code = kOk;
+    *value = number.object->get_int32(&code);
+    if (code == kOk) *index = after;
+    return code;
+}
+
+std::int32_t next_date_time(RowReader& row, JOVDateTime* time) {
+    Released<IPmsOid> oid;
+    Released<IPmsValue> value;
+    if (const std::int32_t code = row.next_binding(&oid.object, &value.object); code != kOk) return code;
+    std::uint32_t length = 0;
+    const std::uint8_t* octets = value.object->get_bytes(&length, nullptr);
+    *time = date_and_time(octets, octets != nullptr ? length : 0);
+    return kOk;
+}
+}  // namespace
+
+std::int32_t CJOVDeviceStatus::character_set(std::int32_t which, std::int32_t* charset) {
+    if (which < 0 || which > 1 || charset == nullptr) return kErrBadArgument;
+    const CharsetTables& tables = kCharsetTables[which];
+    std::int32_t& cached = which == 0 ? standard_charset_ : vendor_charset_;
+    const DeviceEndpoint device = endpoint(false);
+    const char* const columns[] = {tables.current};
+    const std::int32_t code = walk_table(device, columns, 1, [&](RowReader& row) {
+        Released<IPmsOid> oid;
+        Released<IPmsValue> value;
+        if (const std::int32_t row_code = row.next_binding(&oid.object, &value.object); row_code != kOk) {
+            return row_code;
+        }
+        std::string index;
+        const char* after = index_after(oid.object, tables.current, &index);
+        std::int32_t row_index = 0;
+        if (after == nullptr || !first_arc(after, &row_index)) return kErrBadArgument;
+        std::int32_t value_code = kOk;
+        const std::int32_t localisation = value.object->get_int32(&value_code);
+        if (value_code != kOk) return value_code;
+        char object[160];
+        std::snprintf(object, sizeof object, "%s.%d.%d", tables.charset, row_index, localisation);
+        std::int32_t read = 0;
+        if (const std::int32_t read_code = read_integer(device, object, false, &read, false); read_code != kOk) {
+            return read_code;
+        }
+        cached = read;
+        return kOk;
+    });
+    if (code == kOk) *charset = cached;
+    return code;
+}
+
+std::int32_t CJOVDeviceStatus::localised_text(std::int32_t device, std::int32_t value, char* field,
+                                              std::size_t width) {
+    const auto key = std::make_tuple(device, value, vendor_charset_);
+    if (const auto known = text_memo_.find(key); known != text_memo_.end()) {
+        copy_bounded(field, width, known->second.data(), known->second.size());
+        return kOk;
+    }
+    char object[160];
+    std::snprintf(object, sizeof object, "%s.%d.%d.%d", kLocalisedTexts, device, value, vendor_charset_);
+    ++localised_requests_;
+    char text[256];
+    if (const std::int32_t code = read_text(endpoint(false), object, false, text, sizeof text, false); code != kOk) {
+        return code;
+    }
+    text_memo_.emplace(key, text);
+    copy_bounded(field, width, text, std::strlen(text));
+    return kOk;
+}
+
+std::int32_t CJOVDeviceStatus::job_count(std::int32_t kind, std::int32_t* count) {
+    if (kind < 0 || kind > 2 || count == nullptr) return kErrBadArgument;
+    if (vendor_charset_ == 0) {
+        std::int32_t charset = 0;
+        if (const std::int32_t code = character_set(1, &charset); code != kOk) return code;
+    }
+    jobs_.clear();
+    text_memo_.clear();
+    localised_requests_ = 0;
+    const std::int32_t code = walk_table(endpoint(false), kJobColumns, [&](RowReader& row) {
+        JOVJobInfo job{};
+        char state[256];
+        std::int32_t code = row.next_text(state, sizeof state);
+        if (code == kOk) job.state = job_state_code(state);
+        if (code == kOk) code = row.next_integer(&job.type);
+        if (code == kOk) code = row.next_integer(&job.value);
+        if (code == kOk) code = row.next_unsigned(&job.unsigned1);
+        if (code == kOk) code = row.next_unsigned(&job.unsigned2);
+        char* texts[] = {job.text1, job.text2, job.text3};
+        std::string index;
+        for (std::size_t i = 0; i < 3 && code == kOk; ++i) {
+            std::int32_t device = 0;
+            std::int32_t value = 0;
+            code = next_localised_key(row, kJobColumns[5 + i], &device, &value, &index);
+            if (code == kOk) code = localised_text(device, value, texts[i], sizeof job.text1);
+        }
+        // The job identifier: the text3 binding's index without its first two arcs.
+        if (code == kOk) code = job_id_from_index(index.c_str(), job.jobId, sizeof job.jobId);
+        static_assert(kText3Column == 7);
+        if (code == kOk) code = row.next_text(job.name, sizeof job.name);
+        if (code == kOk) code = next_date_time(row, &job.time1);
+        if (code == kOk) code = next_date_time(row, &job.time2);
+        if (code == kOk) code = next_date_time(row, &job.time3);
+        if (code != kOk) return code;
+        const bool special = job.type == kSpecialJobType;
+        if (kind == 0 || (kind == 1 && !special) || (kind == 2 && special)) jobs_.push_back(job);
+        return kOk;
+    });
+    text_memo_.clear();
+    *count = static_cast<std::int32_t>(jobs_.size());
+    return code;
+}
+
+std::int32_t CJOVDeviceStatus::cancel_job(const char* job_id) {
+    if (job_id == nullptr) return kErrBadArgument;
+    std::string suffix;
+    if (const std::int32_t code = cancel_index(job_id, kCancelIndexPrefix, &suffix); code != kOk) return code;
+    std::int32_t code = kOk;
+    GetDataPtr data = prepare_request(endpoint(true), nullptr, 0, false, &code);
+    if (!data) return code;
+    if (code = data->add_oid_string(kCancelObject, suffix.c_str(), kCancelValue); code != kOk) {
+        return log_failure("pGetData->add_oid_string()", code);
+    }
+    if (code = data->set_data(); code != kOk) return log_failure("pGetData->set_data()", code);
+    return kOk;
+}
+
+}  // namespace tolv::plugin
