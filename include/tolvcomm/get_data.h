@@ -38,6 +38,9 @@ public:
     // that an agent whose table never ends cannot take all memory.
     static constexpr std::uint32_t kMaxWalkRows = 65536;
     virtual std::int32_t get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_oid) = 0;
+    // The Gets below read the answer's values in order; -7 when the answer
+    // holds no further binding, carries an error-status (SNMPv1 noSuchName)
+    // or an exception value (noSuchObject, noSuchInstance, endOfMibView).
     // The text of the first answered value; `text` must hold it (see get_text).
     virtual std::int32_t get_data(char* text) = 0;
     virtual std::int32_t get_data(std::int32_t* values, std::int32_t count) = 0;

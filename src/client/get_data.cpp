@@ -180,8 +180,15 @@ std::int32_t CPmcGetData::take_first_value(IPmsValue** value) {
     *value = nullptr;
     IPmsOid* oid = nullptr;
     if (pdu_->get_bindings() == nullptr || pdu_->get_bindings()->get_count() == 0) return kErrNotFound;
+    // An agent that has no such object answers with an error-status (SNMPv1)
+    // or an exception value (SNMPv2c): there is no value to hand out.
+    if (pdu_->get_error_status() != 0) return kErrNotFound;
     pdu_->pop_front(&oid, value);
     if (oid != nullptr) oid->release();
+    if (*value != nullptr && is_exception(*value)) {
+        (*value)->release();
+        *value = nullptr;
+    }
     return *value != nullptr ? kOk : kErrNotFound;
 }
 

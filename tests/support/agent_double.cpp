@@ -36,7 +36,11 @@ Bytes response_to(const Request& request, const Answer& answer) {
     for (std::size_t i = 0; i < answer.bindings.size(); ++i) {
         const auto& [oid, value] = answer.bindings[i];
         IPmsValue* v = pms_create_value(i < answer.tags.size() ? answer.tags[i] : answer.tag, nullptr);
-        v->set_text(value.c_str());
+        if (v->get_type() == pms_tag::kOctetString) {
+            v->set_bytes(value.data(), static_cast<std::uint32_t>(value.size()));  // zero octets too
+        } else {
+            v->set_text(value.c_str());
+        }
         pdu->add(pms_create_oid_from_text(oid.c_str(), nullptr), v);
     }
     auto target = own(community_target(request.version < 0 ? 0 : request.version,

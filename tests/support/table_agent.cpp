@@ -31,6 +31,8 @@ void TableAgent::put(const std::string& oid, const std::string& value, std::int3
     objects_[arcs(oid)] = {oid, Object{value, tag}};
 }
 
+void TableAgent::remove(const std::string& oid) { objects_.erase(arcs(oid)); }
+
 std::vector<Datagram> TableAgent::answer(const Datagram& sent) {
     const Request request = read_request(sent.bytes);
     requests.push_back(request);

@@ -26,6 +26,7 @@ public:
                         bool v1_end = true);
 
     void put(const std::string& oid, const std::string& value, std::int32_t tag = 4);
+    void remove(const std::string& oid);
     // Requests whose first OID lies under `prefix` get no answer.
     void silent_under(const std::string& prefix) { silent_.push_back(prefix); }
     // A table entry whose rows never end: GetNext of a column under `entry`
