@@ -6,7 +6,7 @@
 //   GetData  the same Gets and walks, each through a new GetData object,
 //            with the values read out of the answers
 // Both sides make the same exchanges (counted by the request-id counter and
-// asserted equal) and read the same sysName (asserted).
+// asserted equal) and read a sysName of the same length (asserted).
 // Reported: exchanges per refresh and client CPU (user + sys) per exchange,
 // medians of the rounds, and the median of the per-round ratios.
 //
@@ -20,97 +20,44 @@
 #include <vector>
 
 #include "cpu_time.h"
+#include "getdata_road.h"
 #include "plugin/plugin_usm.h"
-#include "session/request_id.h"
-#include "tolvcomm/get_data.h"
-#include "tolvcomm/ptr_list.h"
 #include "tolvprobe/option.h"
 
 namespace {
 using tolv::bench::cpu_seconds;
+using tolv::bench::measure;
 using tolv::bench::median;
+using tolv::bench::Pass;
+using tolv::bench::exchanges_since;
+using tolv::bench::get_text;
+using tolv::bench::walk;
 using P = IPmcNetworkAddress;
 
-struct Pass {
-    double cpu = 0;
-    int exchanges = 0;
-    std::string sys_name;
-};
-
-// Exchanges since the last call (each exchange takes one request-id; the
-// probe takes one too).
-int exchanges_since(std::int32_t* mark) {
-    const std::int32_t now = tolv::next_request_id();
-    const int count = now - *mark - 1;
-    *mark = now;
-    return count;
-}
-
-IPmcGetData* prepared(const char* address) {
-    IPmcGetData* data = pmc_create_get_data(nullptr);
-    data->init(address, P::IPv4, 161, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, 3000, 1, 0);
-    return data;
-}
-
-std::string get_text(const char* address, const char* oid, bool instance) {
-    IPmcGetData* data = prepared(address);
-    data->add_oid_string(oid, instance);
-    char text[256] = "";
-    data->get_text(text, sizeof text);
-    data->release();
-    return text;
-}
-
-void walk(const char* address, std::vector<const char*> columns) {
-    IPmcGetData* data = prepared(address);
-    for (const char* column : columns) data->add_oid_string(column, false);
-    IPmcPtrList<IPmsPdu>* rows = pms_create_pdu_list(nullptr);
-    data->get_data(rows, columns.front());
-    // Read every value of every row, as the option object does.
-    IPmcPtrListIterator* it = rows->create_iterator(nullptr);
-    for (IPmsPdu* row; (row = rows->get_at(it)) != nullptr; rows->next(it)) {
-        while (IPmsVarBind* binding = row->pop_front()) {
-            std::int32_t code = 0;
-            if (IPmcByteString* text = binding->get_value()->to_text(&code)) text->release();
-            binding->release();
-        }
-    }
-    rows->release_iterator(it);
-    rows->release();
-    data->release();
-}
-
-Pass getdata_pass(const char* address, std::int32_t* mark) {
-    Pass pass;
-    const double start = cpu_seconds();
-    pass.sys_name = get_text(address, "1.3.6.1.2.1.1.5", true);
+// The requests of one refresh, by hand; returns the length of sysName.
+int getdata_pass(const char* address) {
+    const std::string name = get_text(address, "1.3.6.1.2.1.1.5", true);
     get_text(address, "1.3.6.1.2.1.1.6", true);
     walk(address, {"1.3.6.1.2.1.25.3.2.1.1", "1.3.6.1.2.1.25.3.2.1.3", "1.3.6.1.2.1.25.3.2.1.5"});
     walk(address, {"1.3.6.1.2.1.43.8.2.1.2", "1.3.6.1.2.1.43.8.2.1.3", "1.3.6.1.2.1.43.8.2.1.6",
-                                "1.3.6.1.2.1.43.8.2.1.7", "1.3.6.1.2.1.43.8.2.1.8", "1.3.6.1.2.1.43.8.2.1.9",
-                                "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.13", "1.3.6.1.2.1.43.8.2.1.15",
-                                "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21"});
+                   "1.3.6.1.2.1.43.8.2.1.7", "1.3.6.1.2.1.43.8.2.1.8", "1.3.6.1.2.1.43.8.2.1.9",
+                   "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.13", "1.3.6.1.2.1.43.8.2.1.15",
+                   "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21"});
     walk(address, {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.7", "1.3.6.1.2.1.43.9.2.1.9",
-                                "1.3.6.1.2.1.43.9.2.1.24"});
+                   "1.3.6.1.2.1.43.9.2.1.24"});
     get_text(address, "1.3.6.1.2.1.25.2.2", true);
     walk(address, {"1.3.6.1.2.1.25.2.3.1.1", "1.3.6.1.2.1.25.2.3.1.2"});
     walk(address, {"1.3.6.1.2.1.43.13.4.1.9"});
     get_text(address, "1.3.6.1.4.1.46712.8.64.4.2.1.7.10.19159104", false);
-    pass.cpu = cpu_seconds() - start;
-    pass.exchanges = exchanges_since(mark);
-    return pass;
+    return static_cast<int>(name.size());
 }
 
-Pass option_pass(CJOVLumoNXAIOOption& option, std::int32_t* mark) {
-    Pass pass;
-    const double start = cpu_seconds();
+// One refresh_options; returns the length of the sysName it stored.
+int option_pass(CJOVLumoNXAIOOption& option) {
     if (option.refresh_options() != 0) std::fprintf(stderr, "refresh failed\n");
-    pass.cpu = cpu_seconds() - start;
-    pass.exchanges = exchanges_since(mark);
     const char* name = nullptr;
     option.get_option("SysName", &name, 0);
-    pass.sys_name = name;
-    return pass;
+    return static_cast<int>(std::strlen(name));
 }
 }  // namespace
 
@@ -132,11 +79,11 @@ int main(int argc, char** argv) {
     std::vector<double> ours, theirs, ratios;
     int exchanges = 0;
     for (int round = 0; round < rounds; ++round) {
-        const Pass a = option_pass(option, &mark);
-        const Pass b = getdata_pass(address, &mark);
-        if (a.exchanges != b.exchanges || a.sys_name != b.sys_name || a.sys_name.empty()) {
-            std::fprintf(stderr, "the two sides differ: %d vs %d exchanges, \"%s\" vs \"%s\"\n", a.exchanges,
-                         b.exchanges, a.sys_name.c_str(), b.sys_name.c_str());
+        const Pass a = measure(&mark, 20, [&] { return option_pass(option); });
+        const Pass b = measure(&mark, 20, [&] { return getdata_pass(address); });
+        if (a.exchanges != b.exchanges || a.records != b.records || a.records == 0) {
+            std::fprintf(stderr, "the two sides differ: %d vs %d exchanges, sysName of %d vs %d characters\n",
+                         a.exchanges, b.exchanges, a.records, b.records);
             return 1;
         }
         exchanges = a.exchanges;

@@ -362,7 +362,27 @@ def qt58_edge():
     supplies(mib, [(3, 3, "Black Toner (K)", 13, 100, 50)])
     localisation(mib, 3)
     netware_name(mib, "W" * 1000)
+    edge_jobs(mib)
     mib.write("qt58-edge")
+
+
+def edge_jobs(mib, count=240):
+    """A long job table: `count` jobs on two devices sharing a few dozen texts."""
+    vendor_charsets(mib, [(1, 1, 3)])
+    texts = {}
+    for device in (1, 2):
+        for value, text in JOB_TEXTS.items():
+            texts[(device, value, 3)] = f"{text} ({device})"
+    localised_texts(mib, texts)
+    t8 = date_and_time(2026, 12, 1, 8, 0, 0)
+    rows = []
+    for i in range(count):
+        rows.append({"device": 1 + i % 2, "id": [0x45, 0x44, 0x47, 0x45, 1 + i // 200, 1 + i % 200,
+                                                 0x80 + i % 100, 0xFF],
+                     "name": f"Batch job {i:04d}", "state": 1 + i % 12, "type": 17 if i % 5 == 0 else 1,
+                     "value": i, "status": 1 + i % 4, "phase": 11 + i % 3, "reason": 21 + i % 3,
+                     "counts": (i, 2 * i), "times": (t8, t8, t8)})
+    jobs(mib, rows)
 
 
 def other_vendor():

@@ -58,6 +58,8 @@ public:
     // GetRequests sent for localised texts by the last job count (the memo
     // asks each distinct text once).
     std::uint32_t localised_text_requests() const { return localised_requests_; }
+    // Without the memo every job asks its three texts (for comparisons).
+    void set_text_memo(bool on) { text_memo_on_ = on; }
 
 private:
     DeviceEndpoint endpoint(bool write) const;
@@ -96,6 +98,7 @@ private:
     // Localised texts of one job count: (device, value, character set).
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::string> text_memo_;
     std::uint32_t localised_requests_ = 0;
+    bool text_memo_on_ = true;
 };
 
 }  // namespace tolv::plugin

@@ -150,7 +150,7 @@ std::int32_t CJOVDeviceStatus::localised_text(std::int32_t device, std::int32_t 
     if (const std::int32_t code = read_text(endpoint(false), object, false, text, sizeof text, false); code != kOk) {
         return code;
     }
-    text_memo_.emplace(key, text);
+    if (text_memo_on_) text_memo_.emplace(key, text);
     copy_bounded(field, width, text, std::strlen(text));
     return kOk;
 }

@@ -247,3 +247,27 @@ TEST(StatusAgentTest, CancelReachesTheAgentOnlyWithTheWriteCommunity) {
         EXPECT_EQ(cancel_value(c.arcs), "1414") << c.arcs;
     }
 }
+
+TEST(StatusAgentTest, TheTextMemoChangesNoByteOfALongJobTable) {
+    Status with_memo("127.0.0.5");
+    Status without_memo("127.0.0.5");
+    without_memo.status.set_text_memo(false);
+    std::int32_t count = 0;
+    std::int32_t plain_count = 0;
+    ASSERT_EQ(with_memo.status.job_count(0, &count), kOk);
+    ASSERT_EQ(without_memo.status.job_count(0, &plain_count), kOk);
+    ASSERT_EQ(count, 240);
+    ASSERT_EQ(plain_count, count);
+    // Per device: two statuses (the device follows the job number's parity), three phases, three reasons.
+    EXPECT_EQ(with_memo.status.localised_text_requests(), 2u * 8u);
+    EXPECT_EQ(without_memo.status.localised_text_requests(), 3u * 240u);
+    for (std::int32_t i = 0; i < count; ++i) {
+        JOVJobInfo a{};
+        JOVJobInfo b{};
+        std::memset(&a, 0x5a, sizeof a);  // padding-free: every byte is the record's
+        std::memset(&b, 0xa5, sizeof b);
+        ASSERT_EQ(with_memo.status.job(i, &a), kOk);
+        ASSERT_EQ(without_memo.status.job(i, &b), kOk);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+    }
+}
