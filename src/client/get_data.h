@@ -36,6 +36,8 @@ public:
     static constexpr std::uint32_t kMaxCommunity = 255;
 
 private:
+    friend class CPmcFindDeviceSnmp;  // shares this state for its broadcasts
+
     // One request of the PDU's type through a new dispatcher.
     std::int32_t request(std::int32_t type);
     IPmsSnmpTarget* target() const;

@@ -19,10 +19,14 @@ struct Module {
 
 constexpr int kMaxModules = 16;
 
+constexpr int kMaxExtraBuiltins = 4;
+
 struct Registry {
     std::mutex lock;
     Module modules[kMaxModules];
     int count = 0;
+    BuiltinModule extra_builtins[kMaxExtraBuiltins];
+    int extra_count = 0;
 
     Registry() { add_builtins(); }
 
@@ -30,6 +34,9 @@ struct Registry {
         count = 0;
         for (const BuiltinModule& builtin : builtin_modules()) {
             modules[count++] = Module{builtin.name, builtin.exports, false, 0};
+        }
+        for (int i = 0; i < extra_count; ++i) {
+            modules[count++] = Module{extra_builtins[i].name, extra_builtins[i].exports, false, 0};
         }
     }
 
@@ -97,6 +104,14 @@ bool free_library(ModuleHandle handle) {
 
 std::uint32_t get_last_error() { return last_error; }
 void set_last_error(std::uint32_t code) { last_error = code; }
+
+void add_builtin_module(const char* name, const Export* exports) {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    if (r.extra_count == kMaxExtraBuiltins || r.count == kMaxModules) return;
+    r.extra_builtins[r.extra_count++] = BuiltinModule{name, exports};
+    r.modules[r.count++] = Module{name, exports, false, 0};
+}
 
 void register_module(const char* name, const Export* exports) {
     Registry& r = registry();

@@ -32,6 +32,9 @@ bool free_library(ModuleHandle module);
 std::uint32_t get_last_error();
 void set_last_error(std::uint32_t code);
 
+// Adds a module to the built-in ones (kept by restore_builtin_modules): for
+// modules only one of the libraries carries. The table must live for ever.
+void add_builtin_module(const char* name, const Export* exports);
 // Registers (or replaces) a module under a name; the table must outlive
 // the registration.
 void register_module(const char* name, const Export* exports);

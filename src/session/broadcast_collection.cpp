@@ -2,6 +2,8 @@
 // multicast address, one packet for each device that answers within the
 // time-out, over as many tries as the target's retries say.
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "log/module_logger.h"
 #include "platform/kernel.h"
@@ -33,22 +35,22 @@ bool acceptable(const IPmcNetworkAddress* destination, const IPmcNetworkAddress*
     return std::strncmp(network, "00000000", 8) == 0 || std::strncmp(network, sender->text(), 8) == 0;
 }
 
-// Whether a packet of the list comes from the sender (address equals).
-std::int32_t search_new_packet(IPmsSnmpPacketList* list, const IPmcNetworkAddress* sender, bool* known) {
-    std::int32_t code = kOk;
-    IPmcPtrListIterator* it = list->create_iterator(&code);
-    if (it == nullptr) return code;
-    *known = false;
-    for (IPmsSnmpPacket* packet = list->get_at(it); packet != nullptr; packet = list->get_at(list->next(it))) {
-        const IPmcNetworkAddress* address = packet->get_target()->get_address();
-        if (address != nullptr && address->equals(sender)) {
-            *known = true;
-            break;
-        }
+// The senders already collected. Senders are numeric texts straight from
+// the socket, always with their port, so two senders are equal exactly when
+// protocol, text and port are: one hash look-up per answer, however many
+// devices answered before.
+class KnownSenders {
+public:
+    bool contains(const IPmcNetworkAddress* sender) const { return keys_.count(key_of(sender)) != 0; }
+    void add(const IPmcNetworkAddress* sender) { keys_.insert(key_of(sender)); }
+
+private:
+    static std::string key_of(const IPmcNetworkAddress* sender) {
+        std::string key = std::to_string(sender->protocol()) + "/" + std::to_string(sender->port()) + "/";
+        return key + sender->text();
     }
-    list->release_iterator(it);
-    return kOk;
-}
+    std::unordered_set<std::string> keys_;
+};
 }  // namespace
 
 std::int32_t RequestSession::send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** out) {
@@ -100,6 +102,7 @@ std::int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* 
     snmp_logger().log(log_level::kInfo, "broad cast: timeout= %d, retries=%d, destination=%s", timeout, retries,
                       destination->text());
     int failures_in_a_row = 0;
+    KnownSenders known;
     for (std::uint32_t attempt = 0; attempt < static_cast<std::uint32_t>(retries) + 1; ++attempt) {
         snmp_logger().log(log_level::kDebug, "broad cast: try %d.", attempt);
         if (result = socket_->send(request.cur(), request.remaining(), destination); result != kOk) break;
@@ -118,24 +121,18 @@ std::int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* 
                 result = kOk;
             } else {
                 failures_in_a_row = 0;
-                if (acceptable(destination, sender)) {
-                    bool known = false;
-                    if (const std::int32_t code = search_new_packet(list, sender, &known); code != kOk) {
-                        snmp_logger().log(log_level::kError,
-                                          "[RequestSession::send_broad_cast_sync] fail search_new_packet().");
-                        result = code;
-                    } else if (!known) {
-                        snmp_logger().log(log_level::kDebug, "broad cast: receive from new address:%s", sender->text());
-                        // An answer that cannot be decoded is dropped: the sender is
-                        // not remembered and the collection goes on.
-                        if (const std::int32_t code = add_answer(target, &datagram, sender, list); code != kOk) {
-                            snmp_logger().log(log_level::kDebug, "broad cast: answer dropped. error=%d.", code);
-                        }
+                if (acceptable(destination, sender) && !known.contains(sender)) {
+                    snmp_logger().log(log_level::kDebug, "broad cast: receive from new address:%s", sender->text());
+                    // An answer that cannot be decoded is dropped: the sender is
+                    // not remembered and the collection goes on.
+                    if (const std::int32_t code = add_answer(target, &datagram, sender, list); code != kOk) {
+                        snmp_logger().log(log_level::kDebug, "broad cast: answer dropped. error=%d.", code);
+                    } else {
+                        known.add(sender);
                     }
                 }
                 sender->release();
                 datagram.detach(nullptr);
-                if (result != kOk) break;
             }
             const std::uint32_t now = platform::tick_count();
             remaining -= static_cast<std::int32_t>(now - tick);
