@@ -6,7 +6,7 @@
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <netinet/in.h>
-#include <netpacket/packet.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +47,18 @@ std::uint32_t type_of(unsigned short hardware_type, unsigned flags) {
     }
 }
 
+// The link type of an interface (ARPHRD_...): a tunnel without a link-layer
+// address has no AF_PACKET address to tell it, but the kernel still knows.
+int link_type(const char* name) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return -1;
+    ifreq request{};
+    std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
+    const int type = ioctl(fd, SIOCGIFHWADDR, &request) == 0 ? request.ifr_hwaddr.sa_family : -1;
+    close(fd);
+    return type;
+}
+
 // The interfaces in the order the kernel lists them.
 std::vector<Interface> interfaces() {
     std::vector<Interface> out;
@@ -59,6 +71,7 @@ std::vector<Interface> interfaces() {
         Interface added;
         added.name = name;
         added.index = if_nametoindex(name);
+        if (const int type = link_type(name); type >= 0) added.type = type_of(static_cast<unsigned short>(type), 0);
         out.push_back(added);
         return out.back();
     };
@@ -68,10 +81,7 @@ std::vector<Interface> interfaces() {
         if ((entry->ifa_flags & IFF_LOOPBACK) != 0) adapter.type = kTypeSoftwareLoopback;
         const sockaddr* address = entry->ifa_addr;
         if (address == nullptr) continue;
-        if (address->sa_family == AF_PACKET) {
-            const auto* link = reinterpret_cast<const sockaddr_ll*>(address);
-            adapter.type = type_of(link->sll_hatype, entry->ifa_flags);
-        } else if (address->sa_family == AF_INET && adapter.ipv4.empty()) {
+        if (address->sa_family == AF_INET && adapter.ipv4.empty()) {
             char text[INET_ADDRSTRLEN] = "";
             inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
             adapter.ipv4 = text;
