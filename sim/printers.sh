@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # name, IPv4 address, extra endpoints
 printers=(
-  "qt58 127.0.0.2 --agent-udpv6-endpoint=[::1]:161"
+  "qt58 127.0.0.2 --agent-udpv6-endpoint=[::1]:161 --v3-user=operator --v3-auth-key=operator-auth-key --v3-auth-proto=SHA --v3-priv-key=operator-priv-key --v3-priv-proto=AES"
   "other-vendor 127.0.0.3"
   "near-miss 127.0.0.4"
   "qt58-edge 127.0.0.5"

@@ -9,6 +9,7 @@ qt58          the supported model as a driver developer meets it: system
               units, disks, memory), Printer MIB (trays with media sizes in
               several units, outputs, duplex path, supplies, alerts,
               localisation) and the vendor objects the plug-in reads.
+qt58-late     a second printer of the model, answering discovery 400 ms late.
 qt58-edge     the supported model at the edges a real device can reach:
               more devices and trays than the plug-in keeps, texts longer
               than their fields, unknown and negative levels.
@@ -238,9 +239,20 @@ CONTROLLER = "Printer Controller v2.14.3 - Processor"
 
 
 def qt58():
+    qt58_mib("QT58-3F-EAST", "Building 2, 3rd floor, copy room").write("qt58")
+
+
+def qt58_late():
+    """A second printer of the model whose sysObjectID answer comes 400 ms late."""
+    mib = qt58_mib("QT58-2F-WEST", "Building 2, 2nd floor, west wing")
+    mib.put("1.3.6.1.2.1.1.2.0", "6:delay", f"value={SUPPORTED}.1,wait=400")
+    mib.write("qt58-late")
+
+
+def qt58_mib(name, location):
     mib = Mib()
     system(mib, "Ventra QT58 colour MFP; Printer Controller v2.14.3; engine 1.07", SUPPORTED + ".1",
-           "QT58-3F-EAST", "Building 2, 3rd floor, copy room")
+           name, location)
     storage(mib, [(2, "Main memory", 1024, 524288, 201326),
                   (4, "Fixed disk /spool", 4096, 78125000, 1250000),
                   (8, "RAM disk /fonts", 1024, 65536, 12000),
@@ -286,9 +298,9 @@ def qt58():
     alerts(mib, [(1, 4, 11, 4, 0, 1104, "Yellow toner is low"),
                  (2, 3, 8, 4, 0, 808, "Tray 3: paper empty")])
     localisation(mib, 106)
-    netware_name(mib, "QT58_3F_EAST")
+    netware_name(mib, name.replace("-", "_"))
     qt58_jobs(mib)
-    mib.write("qt58")
+    return mib
 
 
 # Localised job texts: status (1-4), phase (11-13), reason (21-23), per
@@ -403,6 +415,7 @@ def near_miss():
 
 if __name__ == "__main__":
     qt58()
+    qt58_late()
     qt58_edge()
     other_vendor()
     near_miss()

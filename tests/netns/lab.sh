@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
-# A discovery lab of network namespaces: a switch (a bridge), three agent
-# hosts running snmpsimd on 0.0.0.0:161 and [::]:161, and a client host whose
-# default routes lead into the lab, so that 255.255.255.255 and ff02::1 stay
-# inside it. Runs the given command in the client namespace and returns its
-# exit code; the lab is always taken down again (agents stopped by PID,
-# namespaces deleted).
+# A discovery lab of network namespaces: a switch (a bridge), one host per
+# agent of the lab file, each running snmpsimd on 0.0.0.0:161 and [::]:161,
+# and a client host whose default routes lead into the lab, so that
+# 255.255.255.255 and ff02::1 stay inside it. Runs the given command in the
+# client namespace and returns its exit code; the lab is always taken down
+# again (agents stopped by PID, namespaces deleted).
 #
-#   tests/netns/lab.sh COMMAND [ARGS...]
+#   tests/netns/lab.sh LAB_FILE COMMAND [ARGS...]
 #
-# The agents answer on 10.203.0.11, .12 and .13 (and their link-local IPv6
-# addresses); the client is 10.203.0.2. Only 10.203.0.11 has the SNMPv3 user
-# shaaes. These addresses exist only inside
-# the lab's namespaces.
+# A lab file has one agent per line: its IPv4 address in the lab, its data
+# folder (relative to the project) and further snmpsimd options. The client
+# is 10.203.0.2. These addresses exist only inside the lab's namespaces.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+lab_file=${1:?lab file}
+shift
 tag="tv$$"
 switch="${tag}sw"
 client="${tag}cl"
-agents=("${tag}a1" "${tag}a2" "${tag}a3")
+agents=()
 state="/tmp/tolv-lab-$tag"
 
 teardown() {
@@ -63,20 +64,17 @@ ip -n "$switch" link set br0 up
 add_host "$client" 10.203.0.2 0
 ip -n "$client" route add default dev eth0
 ip -n "$client" -6 route add default dev eth0 2>/dev/null || true
-index=1
-for ns in "${agents[@]}"; do
-  add_host "$ns" "10.203.0.1$index" "$index"
-  index=$((index + 1))
-done
 
-# Only the first agent knows the SNMPv3 user shaaes; the others answer an
-# engine-ID probe too but refuse that user.
-for ns in "${agents[@]}"; do
-  v3_user=()
-  [ "$ns" = "${agents[0]}" ] && v3_user=(--v3-user=shaaes --v3-auth-key=sha-auth-phrase --v3-auth-proto=SHA
-    --v3-priv-key=aes-priv-phrase --v3-priv-proto=AES)
-  ip netns exec "$ns" "$root/sim/agent.sh" start "$state/$ns" 0.0.0.0 161 "$root/sim/data" \
-    --agent-udpv6-endpoint='[::]:161' "${v3_user[@]}" >/dev/null || fail "agent in $ns did not start"
-done
+index=1
+while read -r address data options; do
+  case "$address" in '' | '#'*) continue ;; esac
+  ns="${tag}a$index"
+  agents+=("$ns")
+  add_host "$ns" "$address" "$index"
+  # shellcheck disable=SC2086 # options holds whole snmpsimd options
+  ip netns exec "$ns" "$root/sim/agent.sh" start "$state/$ns" 0.0.0.0 161 "$root/$data" \
+    --agent-udpv6-endpoint='[::]:161' $options >/dev/null || fail "agent $address did not start"
+  index=$((index + 1))
+done <"$lab_file"
 
 ip netns exec "$client" "$@"
