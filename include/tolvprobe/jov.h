@@ -134,6 +134,91 @@ typedef struct JOVJobInfo {
     JOVDateTime time3;
 } JOVJobInfo;
 
+
+/* ---- The plug-in API ------------------------------------------------------
+ *
+ * A host calls, in this order: JOVInit; JOVCommandString for the
+ * communities ("CmdSetCommunityFind", "CmdSetCommunityGetOption",
+ * "CmdSetCommunityWrite"; each at most 255 characters, an empty one keeps
+ * the defaults "public" for reading and "private" for writing);
+ * JOVFindAddFilter; JOVFindDeviceSNMP(Ex); JOVFindResetPosition and
+ * JOVGetDeviceNext until it returns 0; JOVInitDevice(Ex) with one of the
+ * addresses; JOVRefreshOptions and JOVGetOptionValue*; JOVGetNumberOf*Info
+ * and JOVGet*Info for the indexes 0 to count - 1; JOVCancelJob; JOVUnInit.
+ * A context is used by one thread at a time.
+ *
+ * Transport codes: 1 IPv4, 2 IPX, 5 IPv6 (3 is known but never usable;
+ * anything else gives -2). Time-outs are milliseconds; retries count the
+ * tries after the first.
+ *
+ * Results: 0 success; -2 a null or unknown handle or argument, a transport
+ * that cannot be converted, an address of another protocol, a text longer
+ * than its limit, or a printer of another model; -3 no memory; -5 an
+ * unknown command or key, or a protocol discovery does not support; -8 no
+ * device bound yet; -11 an index outside the records; other negative codes
+ * come from the SNMP layers (-7 no such object or a refused SET, -203 no
+ * answer within the tries, -214 an SNMPv3 security failure, ...).
+ *
+ * Addresses are at most 63 characters, filters at most 63; output buffers
+ * of JOVGetDeviceNext hold 64 bytes each, that of JOVGetOptionValueString
+ * 256. A responder whose address or sysObjectID would not fit is left out
+ * of the devices found. */
+
+#if defined(TOLV_BUILDING_LIBRARY)
+#define JOV_API __attribute__((visibility("default")))
+#else
+#define JOV_API
+#endif
+
+JOV_API int32_t JOVInit(void** handle);
+JOV_API void JOVUnInit(void* handle);
+JOV_API int32_t JOVCommandString(void* handle, const char* command, const char* value);
+JOV_API int32_t JOVCommandInteger(void* handle, const char* command, int32_t value);
+
+JOV_API int32_t JOVFindDeviceSNMP(void* handle, const char* destination, int32_t transport, uint32_t timeout,
+                                  uint32_t retries, int32_t* count);
+JOV_API int32_t JOVFindDeviceSNMPEx(void* handle, const char* destination, int32_t transport, int32_t snmpVersion,
+                                    JOVUSMSettings settings, uint32_t timeout, uint32_t retries, int32_t* count);
+JOV_API int32_t JOVFindAddFilter(void* handle, const char* filter);
+JOV_API void JOVFindClearFilter(void* handle);
+JOV_API void JOVFindResetPosition(void* handle);
+JOV_API int16_t JOVGetDeviceNext(void* handle, char* address, char* modelName, char* reserved, char* objectId);
+
+JOV_API int32_t JOVInitDevice(void* handle, const char* address, int32_t transport, uint32_t timeout,
+                              uint32_t retries);
+JOV_API int32_t JOVInitDeviceEx(void* handle, const char* address, int32_t transport, int32_t snmpVersion,
+                                JOVUSMSettings settings, uint32_t timeout, uint32_t retries);
+JOV_API int16_t JOVIsSupportedOID(void* handle, const char* oid);
+JOV_API int16_t JOVTransportAvailable(int32_t transport);
+
+JOV_API int32_t JOVRefreshOptions(void* handle);
+JOV_API int32_t JOVGetOptionValueBoolean(void* handle, const char* key, uint16_t index, int16_t* value);
+JOV_API int32_t JOVGetOptionValueInteger(void* handle, const char* key, uint16_t index, int32_t* value);
+JOV_API int32_t JOVGetOptionValueUInteger(void* handle, const char* key, uint16_t index, uint32_t* value);
+JOV_API int32_t JOVGetOptionValueString(void* handle, const char* key, uint16_t index, char* buffer);
+
+JOV_API int32_t JOVGetNumberOfStorageInfo(void* handle, int32_t* count);
+JOV_API int32_t JOVGetStorageInfo(void* handle, int32_t index, JOVStorageInfo* record);
+JOV_API int32_t JOVGetNumberOfDeviceInfo(void* handle, int32_t* count);
+JOV_API int32_t JOVGetDeviceInfo(void* handle, int32_t index, JOVDeviceInfo* record);
+JOV_API int32_t JOVGetNumberOfInputTrayInfo(void* handle, int32_t* count);
+JOV_API int32_t JOVGetInputTrayInfo(void* handle, int32_t index, JOVInputTrayInfo* record);
+JOV_API int32_t JOVGetNumberOfOutputTrayInfo(void* handle, int32_t* count);
+JOV_API int32_t JOVGetOutputTrayInfo(void* handle, int32_t index, JOVOutputTrayInfo* record);
+JOV_API int32_t JOVGetNumberOfTonerInfo(void* handle, int32_t* count);
+JOV_API int32_t JOVGetTonerInfo(void* handle, int32_t index, JOVTonerInfo* record);
+JOV_API int32_t JOVGetNumberOfAlertInfo(void* handle, int32_t* count);
+JOV_API int32_t JOVGetAlertInfo(void* handle, int32_t index, JOVAlertInfo* record);
+/* kind 0: every job, 1: the jobs whose type is not 17, 2: those whose type is 17. */
+JOV_API int32_t JOVGetNumberOfJobInfo(void* handle, int32_t kind, int32_t* count);
+JOV_API int32_t JOVGetJobInfo(void* handle, int32_t index, JOVJobInfo* record);
+JOV_API int32_t JOVGetPrinterInfo(void* handle, JOVPrinterInfo* record);
+/* A SET of 1414 on the job's cancel object with the write community; the
+ * printer's refusal is a failure (-7). */
+JOV_API int32_t JOVCancelJob(void* handle, const char* jobId);
+/* which 0: the Printer MIB's console localisation, 1: the vendor's. */
+JOV_API int32_t JOVGetCharSet(void* handle, int32_t which, int32_t* charset);
+
 #ifdef __cplusplus
 }
 #define TOLVPROBE_STATIC_ASSERT static_assert
