@@ -1,0 +1,140 @@
+#include "commands.h"
+
+#include <iostream>
+
+#include "raw_values.h"
+#include "render_text.h"
+#include "serve.h"
+#include "tool_error.h"
+
+namespace tolv::tool {
+
+using nlohmann::json;
+
+namespace {
+void print_json(const json& report) {
+    std::cout << report.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+json raw_report(const std::string& address, const std::vector<RawValue>& values) {
+    json rows = json::array();
+    for (const RawValue& v : values) rows.push_back({{"oid", v.oid}, {"type", v.type}, {"value", v.value}});
+    return {{"printer", address}, {"values", rows}};
+}
+
+// Runs a command body; a failure becomes one line (and a JSON error).
+int guarded(bool json_output, const std::function<void()>& body) {
+    try {
+        body();
+        return 0;
+    } catch (const ToolError& e) {
+        if (json_output) print_json({{"error", {{"code", e.code()}, {"message", e.what()}}}});
+        std::cerr << "tolv: " << e.what() << '\n';
+        return 1;
+    }
+}
+}  // namespace
+
+Commands::Commands(CLI::App& app) {
+    CLI::App* find = app.add_subcommand("find", "find the supported printers by one broadcast (IPv4) or multicast (-6)");
+    add_snmp_options(*find, options_);
+    find->add_flag("-6", find_.ipv6, "search over IPv6 (ff02::1) instead of IPv4 (255.255.255.255)");
+    find->add_option("--dest", find_.destination, "destination of the search");
+    find->add_option("--filter", find_.filters, "keep only sysObjectIDs that begin with this prefix");
+    find->callback([this] {
+        chosen_ = [this] {
+            return guarded(options_.json, [this] {
+                const json report = find_printers(options_, find_);
+                options_.json ? print_json(report) : print_find(std::cout, report);
+            });
+        };
+    });
+
+    printer_command(app, "options", "the installed options: units, disk, memory, duplex, input trays", read_options,
+                    print_options);
+    printer_command(app, "status", "state and errors, toner, trays, alerts, storage and devices", read_status,
+                    print_status);
+    printer_command(app, "charset", "the character sets of the printer's texts", read_charsets, print_charsets);
+    CLI::App* jobs = app.add_subcommand("jobs", "the printer's jobs");
+    jobs->add_option("--kind", kind_, "all jobs, the normal ones, or the special ones (type 17)")
+        ->check(CLI::IsMember({"all", "normal", "special"}));
+    printer_command(
+        *jobs, nullptr, nullptr,
+        [this](PrinterSession& s) { return read_jobs(s, kind_ == "all" ? 0 : kind_ == "normal" ? 1 : 2); },
+        print_jobs);
+    CLI::App* cancel = app.add_subcommand("cancel", "cancel a job (with the write community)");
+    printer_command(
+        *cancel, nullptr, nullptr, [this](PrinterSession& s) { return cancel_job(s, job_id_); },
+        [](std::ostream& out, const json& report) {
+            out << "Job " << report["jobId"].get<std::string>() << " cancelled on "
+                << report["printer"].get<std::string>() << ".\n";
+        },
+        true);
+    cancel->add_option("JOBID", job_id_, "the job's identifier as `tolv jobs` shows it")->required();
+
+    CLI::App* get = app.add_subcommand("get", "get values by OID through the communication library");
+    add_snmp_options(*get, options_);
+    get->add_option("ADDRESS", address_, "printer address")->required();
+    get->add_option("OID", oids_, "numeric OIDs")->required();
+    get->callback([this] {
+        chosen_ = [this] {
+            return guarded(options_.json, [this] {
+                const auto values = raw_get(address_, oids_, options_);
+                if (options_.json) return print_json(raw_report(address_, values));
+                for (const RawValue& v : values) std::cout << net_snmp_line(v) << '\n';
+            });
+        };
+    });
+    CLI::App* walk = app.add_subcommand("walk", "walk a subtree through the communication library");
+    add_snmp_options(*walk, options_);
+    walk->add_option("ADDRESS", address_, "printer address")->required();
+    walk->add_option("OID", oids_, "numeric OID of the subtree")->required()->expected(1);
+    walk->callback([this] {
+        chosen_ = [this] {
+            return guarded(options_.json, [this] {
+                std::int32_t unfinished = 0;
+                const auto values = raw_walk(address_, oids_.at(0), options_, &unfinished);
+                if (options_.json) {
+                    json report = raw_report(address_, values);
+                    if (unfinished != 0) report["unfinished"] = describe_failure(unfinished, address_, "walk");
+                    print_json(report);
+                } else {
+                    for (const RawValue& v : values) std::cout << net_snmp_line(v) << '\n';
+                }
+                if (unfinished != 0) throw ToolError(describe_failure(unfinished, address_, "walk"), unfinished);
+            });
+        };
+    });
+
+    CLI::App* serve = app.add_subcommand("serve", "a status page of the printers in the browser");
+    add_snmp_options(*serve, options_, true);
+    serve->add_option("--listen", listen_, "address:port to listen on (loopback unless asked)");
+    serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");
+    serve->add_option("--dest", find_.destination, "destination of the discovery");
+    serve->add_option("--filter", find_.filters, "keep only sysObjectIDs that begin with this prefix");
+    serve->callback([this] {
+        chosen_ = [this] { return guarded(false, [this] { run_server(listen_, options_, find_); }); };
+    });
+}
+
+void Commands::printer_command(CLI::App& app, const char* name, const char* description,
+                               std::function<json(PrinterSession&)> read,
+                               void (*print)(std::ostream&, const json&), bool write) {
+    CLI::App* command = name != nullptr ? app.add_subcommand(name, description) : &app;
+    add_snmp_options(*command, options_, write);
+    command->add_option("ADDRESS", address_, "printer address (IPv4, IPv6 or IPX)")->required();
+    command->callback([this, read, print] {
+        chosen_ = [this, read, print] {
+            return guarded(options_.json, [&] {
+                PrinterSession session(options_);
+                session.bind(address_);
+                const json report = read(session);
+                options_.json ? print_json(report) : print(std::cout, report);
+            });
+        };
+    });
+}
+
+int Commands::run() { return chosen_ ? chosen_() : 2; }
+
+}  // namespace tolv::tool

@@ -1,0 +1,35 @@
+// The commands of tolv: their options, and running the one chosen.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "printer_report.h"
+#include "snmp_options.h"
+
+namespace tolv::tool {
+
+class Commands {
+public:
+    explicit Commands(CLI::App& app);
+    // Runs the command parsed; prints its report or one line of failure.
+    int run();
+
+private:
+    void printer_command(CLI::App& app, const char* name, const char* description,
+                         std::function<nlohmann::json(PrinterSession&)> read,
+                         void (*print)(std::ostream&, const nlohmann::json&), bool write = false);
+
+    SnmpOptions options_;
+    std::string address_;
+    std::vector<std::string> oids_;
+    std::string job_id_;
+    std::string kind_ = "all";
+    FindRequest find_;
+    std::string listen_ = "127.0.0.1:8631";
+    std::function<int()> chosen_;
+};
+
+}  // namespace tolv::tool

@@ -1,0 +1,285 @@
+#include "printer_report.h"
+
+#include <cstring>
+
+#include "plugin_library.h"
+#include "text_escape.h"
+#include "tool_error.h"
+
+namespace tolv::tool {
+
+using nlohmann::json;
+
+namespace {
+std::string text(const char* field) { return escape_text(field); }
+
+const char* printer_status_text(std::int32_t status) {
+    switch (status) {
+        case 1: return "other";
+        case 3: return "idle";
+        case 4: return "printing";
+        case 5: return "warming up";
+        default: return "unknown";
+    }
+}
+
+const char* device_status_text(std::int32_t status) {
+    switch (status) {
+        case 2: return "running";
+        case 3: return "warning";
+        case 4: return "testing";
+        case 5: return "down";
+        default: return "unknown";
+    }
+}
+
+const char* storage_type_text(std::int32_t type) {
+    static const char* const kNames[] = {"other",          "other",         "RAM",    "virtual memory", "fixed disk",
+                                         "removable disk", "floppy disk",   "compact disc", "RAM disk"};
+    return type >= 0 && type <= 8 ? kNames[type] : "other";
+}
+
+std::string device_type_text(std::int32_t type) {
+    switch (type) {
+        case 1: return "other";
+        case 3: return "processor";
+        case 4: return "network";
+        case 5: return "printer";
+        case 6: return "disk storage";
+        case 10: return "video";
+        case 20: return "volatile memory";
+        case 21: return "non-volatile memory";
+        case 102: return "scanner";
+        case 103: return "copier";
+        case 104: return "fax";
+        case 0: return "unknown";
+        default: return type > 100 ? "unit " + std::to_string(type) : "device type " + std::to_string(type);
+    }
+}
+
+const char* severity_text(std::int32_t severity) {
+    switch (severity) {
+        case 3: return "critical";
+        case 4: return "warning";
+        case 5: return "warning";
+        default: return "other";
+    }
+}
+
+// A level in percent of a capacity, or null when the printer does not say:
+// -2 unknown, -3 some remaining, -1 other.
+json percent(std::int32_t level, std::int32_t capacity) {
+    if (level < 0 || capacity <= 0) return nullptr;
+    return static_cast<int>((static_cast<long long>(level) * 100 + capacity / 2) / capacity);
+}
+
+const char* level_text(std::int32_t level) {
+    switch (level) {
+        case -2: return "unknown";
+        case -3: return "some remaining";
+        default: return level < 0 ? "other" : "";
+    }
+}
+
+std::string time_text(const JOVDateTime& t) {
+    if (t.year == 0 && t.month == 0 && t.day == 0) return "";
+    char out[64];  // six 16-bit numbers at most
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minutes,
+                  t.seconds);
+    return out;
+}
+
+template <class Record, class Count, class Copy, class Describe>
+json read_table(PrinterSession& session, const char* what, Count count_of, Copy copy, Describe describe) {
+    std::int32_t count = 0;
+    session.check(count_of(session.handle(), &count), what);
+    json rows = json::array();
+    for (std::int32_t i = 0; i < count; ++i) {
+        Record record{};
+        session.check(copy(session.handle(), i, &record), what);
+        rows.push_back(describe(record));
+    }
+    return rows;
+}
+}  // namespace
+
+std::vector<std::string> error_names(const unsigned char (&octets)[4]) {
+    static const char* const kBits[16] = {
+        "low paper",          "no paper",           "low toner",        "no toner",
+        "door open",          "jammed",             "offline",          "service requested",
+        "input tray missing", "output tray missing", "marker supply missing", "output near full",
+        "output full",        "input tray empty",   "overdue preventive maintenance", nullptr,
+    };
+    std::vector<std::string> names;
+    for (int bit = 0; bit < 16; ++bit) {
+        if (kBits[bit] != nullptr && (octets[bit / 8] & (0x80 >> (bit % 8))) != 0) names.push_back(kBits[bit]);
+    }
+    return names;
+}
+
+json read_options(PrinterSession& session) {
+    const JovApi& api = jov();
+    void* h = session.handle();
+    session.check(api.JOVRefreshOptions(h), "reading the options");
+    json options = json::object();
+    for (const char* key : {"Scanner", "Copier", "FAXUnit", "HardDisk", "RamDisk", "DuplexModule", "InTrayMSI"}) {
+        std::int16_t flag = 0;
+        session.check(api.JOVGetOptionValueBoolean(h, key, 0, &flag), key);
+        options[key] = flag == 1;
+    }
+    for (const char* key : {"MemorySizeInKByte", "MemorySizeInMByte", "NumberOfInputTray"}) {
+        std::int32_t number = 0;
+        session.check(api.JOVGetOptionValueInteger(h, key, 0, &number), key);
+        options[key] = number;
+    }
+    for (const char* key : {"PrinterRomVersion", "SysName", "SysLocation", "NetWareSAPUnitName"}) {
+        char buffer[256] = "";
+        session.check(api.JOVGetOptionValueString(h, key, 0, buffer), key);
+        options[key] = text(buffer);
+    }
+    json trays = json::array();
+    const std::int32_t count = options["NumberOfInputTray"];
+    for (std::int32_t i = 0; i < count; ++i) {
+        json tray;
+        const auto index = static_cast<std::uint16_t>(i);
+        for (const char* key : {"InputTrayIndex", "InputTrayType", "InputTrayMediaSize", "InputTrayMediaDirection",
+                                "InputTrayMaxCapacityInSheets", "InputTrayCurrentLevelInPercent",
+                                "InputTrayMediaDimFeedDirChosen", "InputTrayMediaDimXFeedDirChosen"}) {
+            std::int32_t number = 0;
+            session.check(api.JOVGetOptionValueInteger(h, key, index, &number), key);
+            tray[key] = number;
+        }
+        for (const char* key : {"InputTrayName", "InputTrayModelName", "InputTrayDescription", "InputTrayMediaType"}) {
+            char buffer[256] = "";
+            session.check(api.JOVGetOptionValueString(h, key, index, buffer), key);
+            tray[key] = text(buffer);
+        }
+        trays.push_back(tray);
+    }
+    return {{"printer", session.address()}, {"options", options}, {"inputTrays", trays}};
+}
+
+json read_status(PrinterSession& session) {
+    const JovApi& api = jov();
+    JOVPrinterInfo printer{};
+    session.check(api.JOVGetPrinterInfo(session.handle(), &printer), "reading the printer state");
+    json state = {{"status", printer.status},
+                  {"statusText", printer_status_text(printer.status)},
+                  {"errors", error_names(printer.errorState)}};
+    json report = {{"printer", session.address()}, {"state", state}};
+    report["inputTrays"] = read_table<JOVInputTrayInfo>(
+        session, "reading the input trays", api.JOVGetNumberOfInputTrayInfo, api.JOVGetInputTrayInfo,
+        [](const JOVInputTrayInfo& r) {
+            return json{{"name", text(r.name)},           {"description", text(r.description)},
+                        {"mediaName", text(r.mediaName)}, {"mediaType", text(r.mediaType)},
+                        {"mediaColor", text(r.mediaColor)}, {"type", r.type},
+                        {"capacityUnit", r.capacityUnit}, {"maxCapacity", r.maxCapacity},
+                        {"currentLevel", r.currentLevel}, {"levelText", level_text(r.currentLevel)},
+                        {"percent", percent(r.currentLevel, r.maxCapacity)}, {"status", r.status},
+                        {"dimUnit", r.dimUnit},           {"feedDimension", r.mediaDimFeedDirChosen},
+                        {"crossFeedDimension", r.mediaDimXFeedDirChosen}};
+        });
+    report["outputTrays"] = read_table<JOVOutputTrayInfo>(
+        session, "reading the output trays", api.JOVGetNumberOfOutputTrayInfo, api.JOVGetOutputTrayInfo,
+        [](const JOVOutputTrayInfo& r) {
+            return json{{"name", text(r.name)}, {"description", text(r.description)}, {"type", r.type},
+                        {"status", r.status}};
+        });
+    report["toners"] = read_table<JOVTonerInfo>(
+        session, "reading the toner", api.JOVGetNumberOfTonerInfo, api.JOVGetTonerInfo, [](const JOVTonerInfo& r) {
+            return json{{"description", text(r.description)}, {"level", r.level},
+                        {"maxCapacity", r.maxCapacity},      {"supplyUnit", r.supplyUnit},
+                        {"levelText", level_text(r.level)},  {"percent", percent(r.level, r.maxCapacity)}};
+        });
+    report["alerts"] = read_table<JOVAlertInfo>(
+        session, "reading the alerts", api.JOVGetNumberOfAlertInfo, api.JOVGetAlertInfo, [](const JOVAlertInfo& r) {
+            return json{{"description", text(r.description)}, {"severity", r.severityLevel},
+                        {"severityText", severity_text(r.severityLevel)}, {"group", r.group},
+                        {"groupIndex", r.groupIndex}, {"location", r.location}, {"code", r.code}};
+        });
+    report["storage"] = read_table<JOVStorageInfo>(
+        session, "reading the storage", api.JOVGetNumberOfStorageInfo, api.JOVGetStorageInfo,
+        [](const JOVStorageInfo& r) {
+            return json{{"description", text(r.description)}, {"type", r.type},
+                        {"typeText", storage_type_text(r.type)}, {"allocationUnits", r.allocationUnits},
+                        {"size", r.size}, {"bytes", static_cast<long long>(r.allocationUnits) * r.size}};
+        });
+    report["devices"] = read_table<JOVDeviceInfo>(
+        session, "reading the devices", api.JOVGetNumberOfDeviceInfo, api.JOVGetDeviceInfo,
+        [](const JOVDeviceInfo& r) {
+            return json{{"description", text(r.description)}, {"type", r.type},
+                        {"typeText", device_type_text(r.type)}, {"status", r.status},
+                        {"statusText", device_status_text(r.status)}};
+        });
+    return report;
+}
+
+json read_jobs(PrinterSession& session, int kind) {
+    const JovApi& api = jov();
+    std::int32_t count = 0;
+    session.check(api.JOVGetNumberOfJobInfo(session.handle(), kind, &count), "reading the jobs");
+    json jobs = json::array();
+    for (std::int32_t i = 0; i < count; ++i) {
+        JOVJobInfo r{};
+        session.check(api.JOVGetJobInfo(session.handle(), i, &r), "reading the jobs");
+        jobs.push_back({{"jobId", job_id_text(r.jobId)},
+                        {"name", text(r.name)},
+                        {"state", r.state},
+                        {"type", r.type},
+                        {"value", r.value},
+                        {"counts", {r.unsigned1, r.unsigned2}},
+                        {"texts", {text(r.text1), text(r.text2), text(r.text3)}},
+                        {"times", {time_text(r.time1), time_text(r.time2), time_text(r.time3)}}});
+    }
+    static const char* const kKinds[] = {"all", "normal", "special"};
+    return {{"printer", session.address()}, {"kind", kKinds[kind]}, {"jobs", jobs}};
+}
+
+json read_charsets(PrinterSession& session) {
+    const JovApi& api = jov();
+    std::int32_t console = 0;
+    std::int32_t vendor = 0;
+    session.check(api.JOVGetCharSet(session.handle(), 0, &console), "reading the console character set");
+    session.check(api.JOVGetCharSet(session.handle(), 1, &vendor), "reading the vendor character set");
+    return {{"printer", session.address()}, {"console", console}, {"vendor", vendor}};
+}
+
+json cancel_job(PrinterSession& session, const std::string& job_id) {
+    const std::int32_t code = jov().JOVCancelJob(session.handle(), job_id.c_str());
+    if (code == -7) {
+        throw ToolError(session.address() + " refused to cancel job " + escape_text(job_id) +
+                            " (no such job, or the write community may not write)",
+                        code);
+    }
+    session.check(code, "cancelling the job");
+    return {{"printer", session.address()}, {"jobId", job_id_text(job_id)}, {"cancelled", true}};
+}
+
+json find_printers(const SnmpOptions& options, const FindRequest& request) {
+    PrinterSession session(options);
+    const JovApi& api = jov();
+    for (const std::string& filter : request.filters) {
+        if (api.JOVFindAddFilter(session.handle(), filter.c_str()) != 0) {
+            throw ToolError("the filter \"" + filter + "\" is longer than 63 characters");
+        }
+    }
+    const std::string destination =
+        !request.destination.empty() ? request.destination : request.ipv6 ? "ff02::1" : "255.255.255.255";
+    const std::int32_t transport = request.destination.empty() ? (request.ipv6 ? 5 : 1) : transport_of(destination);
+    std::int32_t count = 0;
+    const std::int32_t code =
+        api.JOVFindDeviceSNMPEx(session.handle(), destination.c_str(), transport, options.jov_version(),
+                                options.usm_settings(), options.timeout_ms(),
+                                static_cast<std::uint32_t>(options.retries), &count);
+    if (code == -2) throw ToolError("bad destination \"" + destination + "\"", code);
+    if (code != 0) throw ToolError(describe_failure(code, destination, "discovery"), code);
+    json devices = json::array();
+    char address[64], model[64], reserved[64], object_id[64];
+    api.JOVFindResetPosition(session.handle());
+    while (api.JOVGetDeviceNext(session.handle(), address, model, reserved, object_id) == 1) {
+        devices.push_back({{"address", text(address)}, {"model", text(model)}, {"sysObjectID", text(object_id)}});
+    }
+    return {{"destination", destination}, {"devices", devices}};
+}
+
+}  // namespace tolv::tool

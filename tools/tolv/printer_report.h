@@ -1,0 +1,39 @@
+// What the commands and the status page show of a printer, read through
+// the plug-in API into one JSON schema: `tolv ... --json` prints it, the
+// text output and the page are drawn from it, and /api/... serves it.
+//
+//   options  {"printer", "options": {key: value...}, "inputTrays": [...]}
+//   status   {"printer", "state": {"status", "statusText", "errors": [...]},
+//             "inputTrays", "outputTrays", "toners", "alerts", "storage", "devices"}
+//   jobs     {"printer", "kind", "jobs": [{"jobId", "name", "state", "type", "value",
+//             "counts", "texts", "times"}]}
+//   charset  {"printer", "console", "vendor"}
+//   find     {"destination", "devices": [{"address", "model", "sysObjectID"}]}
+// Texts from the printer are valid UTF-8 in the JSON (other bytes as \xNN).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "printer_session.h"
+
+namespace tolv::tool {
+
+nlohmann::json read_options(PrinterSession& session);
+nlohmann::json read_status(PrinterSession& session);
+nlohmann::json read_jobs(PrinterSession& session, int kind);
+nlohmann::json read_charsets(PrinterSession& session);
+nlohmann::json cancel_job(PrinterSession& session, const std::string& job_id);
+
+struct FindRequest {
+    bool ipv6 = false;
+    std::string destination;  // empty: 255.255.255.255 or ff02::1
+    std::vector<std::string> filters;
+};
+nlohmann::json find_printers(const SnmpOptions& options, const FindRequest& request);
+
+// The named bits of hrPrinterDetectedErrorState ("low paper", ...).
+std::vector<std::string> error_names(const unsigned char (&octets)[4]);
+
+}  // namespace tolv::tool

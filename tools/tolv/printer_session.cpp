@@ -1,0 +1,84 @@
+#include "printer_session.h"
+
+#include "plugin_library.h"
+#include "raw_values.h"
+#include "tool_error.h"
+
+namespace tolv::tool {
+
+namespace {
+constexpr const char* kModelName = "Ventra QT58";
+}
+
+std::string describe_failure(std::int32_t code, const std::string& address, const char* what) {
+    switch (code) {
+        case -203:
+            return "Timeout: No Response from " + address;
+        case -214:
+            return "Authentication failure from " + address +
+                   ": the printer refused the SNMPv3 user, its pass phrases or its security level";
+        case -7:
+            return std::string(what) + ": " + address + " has no such object or refused the request";
+        case -201:
+        case -202:
+        case -204:
+        case -205:
+            return std::string(what) + ": network error talking to " + address + " (result " +
+                   std::to_string(code) + ")";
+        case -250:
+            return std::string(what) + ": " + address + " answered something that is not SNMP";
+        default:
+            return std::string(what) + " failed for " + address + " (result " + std::to_string(code) + ")";
+    }
+}
+
+PrinterSession::PrinterSession(const SnmpOptions& options) : options_(options) {
+    const JovApi& api = jov();
+    if (const std::int32_t code = api.JOVInit(&handle_); code != 0) {
+        throw ToolError("the plug-in could not start (result " + std::to_string(code) + ")", code);
+    }
+    const std::pair<const char*, const std::string*> communities[] = {
+        {"CmdSetCommunityFind", &options_.community},
+        {"CmdSetCommunityGetOption", &options_.community},
+        {"CmdSetCommunityWrite", &options_.write_community},
+    };
+    for (const auto& [command, value] : communities) {
+        if (value->empty()) continue;
+        if (api.JOVCommandString(handle_, command, value->c_str()) != 0) {
+            throw ToolError("a community is at most 255 characters");
+        }
+    }
+}
+
+PrinterSession::~PrinterSession() { jov().JOVUnInit(handle_); }
+
+void PrinterSession::check(std::int32_t code, const char* what) const {
+    if (code != 0) throw ToolError(describe_failure(code, address_, what), code);
+}
+
+void PrinterSession::bind(const std::string& address) {
+    address_ = address;
+    const JovApi& api = jov();
+    const std::int32_t transport = transport_of(address);
+    const std::int32_t code = api.JOVInitDeviceEx(handle_, address.c_str(), transport, options_.jov_version(),
+                                                  options_.usm_settings(), options_.timeout_ms(),
+                                                  static_cast<std::uint32_t>(options_.retries));
+    if (code == -2 || code == -1) {
+        // The printer answered with its sysObjectID, which is not the model's.
+        if (code == -2 && api.JOVIsSupportedOID(handle_, "1") == 1) {
+            std::string object_id;
+            try {
+                object_id = sys_object_id(address, options_);
+            } catch (const ToolError&) {
+            }
+            throw ToolError(address + " is not a " + kModelName + " printer" +
+                                (object_id.empty() ? "" : " (sysObjectID " + object_id + ")"),
+                            code);
+        }
+        throw ToolError("bad address \"" + address + "\" (an IPv4, IPv6 or IPX address of at most 63 characters)",
+                        code);
+    }
+    check(code, "binding the printer");
+}
+
+}  // namespace tolv::tool

@@ -1,0 +1,38 @@
+// One plug-in context for one command: the communities set, the printer
+// bound, and every failure turned into a sentence for the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "snmp_options.h"
+
+namespace tolv::tool {
+
+class PrinterSession {
+public:
+    explicit PrinterSession(const SnmpOptions& options);
+    ~PrinterSession();
+    PrinterSession(const PrinterSession&) = delete;
+    PrinterSession& operator=(const PrinterSession&) = delete;
+
+    // Binds the printer (SNMPv1 or SNMPv3 as the options say); throws
+    // ToolError ("Timeout: No Response from ...", "... is not a ... printer").
+    void bind(const std::string& address);
+    void* handle() const { return handle_; }
+    const std::string& address() const { return address_; }
+    const SnmpOptions& options() const { return options_; }
+
+    // Throws ToolError for a failed call, unless the code is 0.
+    void check(std::int32_t code, const char* what) const;
+
+private:
+    SnmpOptions options_;
+    void* handle_ = nullptr;
+    std::string address_;
+};
+
+// The sentence for a result code of a request to `address`.
+std::string describe_failure(std::int32_t code, const std::string& address, const char* what);
+
+}  // namespace tolv::tool

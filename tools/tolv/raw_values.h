@@ -1,0 +1,32 @@
+// Raw reads through the communication library's GetData object: get and
+// walk, with each value printed as Net-SNMP's tools print it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "snmp_options.h"
+
+namespace tolv::tool {
+
+struct RawValue {
+    std::string oid;    // numeric, with a leading dot
+    std::string type;   // Net-SNMP's name: INTEGER, STRING, Hex-STRING, OID, Timeticks, ...
+    std::string value;  // the value as Net-SNMP prints it after the type
+};
+
+// Throws ToolError on failure ("Timeout: No Response from ...").
+std::vector<RawValue> raw_get(const std::string& address, const std::vector<std::string>& oids,
+                              const SnmpOptions& options);
+// A walk that ends on an error after some rows returns them, with the
+// error's code in *unfinished (0 for a complete walk).
+std::vector<RawValue> raw_walk(const std::string& address, const std::string& root, const SnmpOptions& options,
+                               std::int32_t* unfinished);
+
+// "OID = TYPE: value", as snmpget -On prints it.
+std::string net_snmp_line(const RawValue& value);
+
+// The printer's sysObjectID.0 as text.
+std::string sys_object_id(const std::string& address, const SnmpOptions& options);
+
+}  // namespace tolv::tool

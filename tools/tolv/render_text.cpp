@@ -1,0 +1,174 @@
+#include "render_text.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tolv::tool {
+
+using nlohmann::json;
+
+namespace {
+// Characters on screen (UTF-8 continuation bytes take no column).
+std::size_t width_of(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+class Table {
+public:
+    explicit Table(std::vector<std::string> header) { rows_.push_back(std::move(header)); }
+    void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+    void print(std::ostream& out, const char* indent = "  ") const {
+        std::vector<std::size_t> widths(rows_[0].size(), 0);
+        for (const auto& row : rows_) {
+            for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], width_of(row[c]));
+        }
+        for (const auto& row : rows_) {
+            std::string line = indent;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                line += row[c];
+                if (c + 1 < row.size()) line += std::string(widths[c] - width_of(row[c]) + 2, ' ');
+            }
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out << line << '\n';
+        }
+    }
+
+private:
+    std::vector<std::vector<std::string>> rows_;
+};
+
+std::string str(const json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_null()) return "";
+    if (value.is_boolean()) return value.get<bool>() ? "yes" : "no";
+    return value.dump();
+}
+
+void heading(std::ostream& out, const char* title, std::size_t count) {
+    out << '\n' << title << " (" << count << ")\n";
+}
+}  // namespace
+
+std::string level_bar(const json& percent, const std::string& level_text, int width) {
+    if (!percent.is_number()) return level_text.empty() ? "level unknown" : level_text;
+    const int value = std::clamp(percent.get<int>(), 0, 100);
+    const int filled = (value * width + 50) / 100;
+    std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                      std::string(static_cast<std::size_t>(width - filled), '-') + "] ";
+    std::string number = std::to_string(value) + "%";
+    return bar + std::string(4 - number.size(), ' ') + number;
+}
+
+void print_find(std::ostream& out, const json& report) {
+    const json& devices = report["devices"];
+    if (devices.empty()) {
+        out << "No supported printer answered on " << str(report["destination"]) << ".\n";
+        return;
+    }
+    Table table({"ADDRESS", "MODEL", "SYSOBJECTID"});
+    for (const json& d : devices) table.add({str(d["address"]), str(d["model"]), str(d["sysObjectID"])});
+    table.print(out, "");
+    out << devices.size() << (devices.size() == 1 ? " printer" : " printers") << " found on "
+        << str(report["destination"]) << " (the last to answer first).\n";
+}
+
+void print_options(std::ostream& out, const json& report) {
+    const json& o = report["options"];
+    out << str(o["SysName"]) << " at " << str(report["printer"]) << '\n';
+    Table table({"OPTION", "VALUE"});
+    for (const auto& [key, value] : o.items()) table.add({key, str(value)});
+    table.print(out);
+    heading(out, "Input trays", report["inputTrays"].size());
+    if (report["inputTrays"].empty()) return;
+    Table trays({"#", "NAME", "TYPE", "MEDIA SIZE", "DIRECTION", "SHEETS", "LEVEL %", "FEED x CROSS-FEED", "MODEL",
+                 "MEDIA TYPE", "DESCRIPTION"});
+    for (const json& t : report["inputTrays"]) {
+        trays.add({str(t["InputTrayIndex"]), str(t["InputTrayName"]), str(t["InputTrayType"]),
+                   str(t["InputTrayMediaSize"]), str(t["InputTrayMediaDirection"]),
+                   str(t["InputTrayMaxCapacityInSheets"]), str(t["InputTrayCurrentLevelInPercent"]),
+                   str(t["InputTrayMediaDimFeedDirChosen"]) + " x " + str(t["InputTrayMediaDimXFeedDirChosen"]),
+                   str(t["InputTrayModelName"]), str(t["InputTrayMediaType"]), str(t["InputTrayDescription"])});
+    }
+    trays.print(out);
+}
+
+void print_status(std::ostream& out, const json& report) {
+    const json& state = report["state"];
+    out << "Printer " << str(report["printer"]) << ": " << str(state["statusText"]);
+    if (state["errors"].empty()) {
+        out << ", no error\n";
+    } else {
+        std::string errors;
+        for (const json& e : state["errors"]) errors += (errors.empty() ? "" : ", ") + str(e);
+        out << " - " << errors << '\n';
+    }
+
+    heading(out, "Toner", report["toners"].size());
+    Table toners({"SUPPLY", "LEVEL"});
+    for (const json& t : report["toners"]) toners.add({str(t["description"]), level_bar(t["percent"], str(t["levelText"]))});
+    toners.print(out);
+
+    heading(out, "Input trays", report["inputTrays"].size());
+    Table inputs({"TRAY", "MEDIA", "LEVEL", "CAPACITY"});
+    for (const json& t : report["inputTrays"]) {
+        const std::string capacity =
+            t["capacityUnit"] == 8 ? str(t["maxCapacity"]) + " sheets" : "unit " + str(t["capacityUnit"]);
+        inputs.add({str(t["name"]), str(t["mediaName"]) + " " + str(t["mediaType"]),
+                    level_bar(t["percent"], str(t["levelText"])), capacity});
+    }
+    inputs.print(out);
+
+    heading(out, "Output trays", report["outputTrays"].size());
+    Table outputs({"TRAY", "DESCRIPTION"});
+    for (const json& t : report["outputTrays"]) outputs.add({str(t["name"]), str(t["description"])});
+    outputs.print(out);
+
+    heading(out, "Alerts", report["alerts"].size());
+    Table alerts({"SEVERITY", "CODE", "ALERT"});
+    for (const json& a : report["alerts"]) alerts.add({str(a["severityText"]), str(a["code"]), str(a["description"])});
+    alerts.print(out);
+
+    heading(out, "Storage", report["storage"].size());
+    Table storage({"TYPE", "SIZE", "DESCRIPTION"});
+    for (const json& s : report["storage"]) {
+        const long long bytes = s["bytes"].get<long long>();
+        const std::string size = bytes >= (1LL << 30)   ? std::to_string(bytes >> 30) + " GiB"
+                                 : bytes >= (1LL << 20) ? std::to_string(bytes >> 20) + " MiB"
+                                                        : std::to_string(bytes >> 10) + " KiB";
+        storage.add({str(s["typeText"]), size, str(s["description"])});
+    }
+    storage.print(out);
+
+    heading(out, "Devices", report["devices"].size());
+    Table devices({"TYPE", "STATUS", "DESCRIPTION"});
+    for (const json& d : report["devices"]) devices.add({str(d["typeText"]), str(d["statusText"]), str(d["description"])});
+    devices.print(out);
+}
+
+void print_jobs(std::ostream& out, const json& report) {
+    const json& jobs = report["jobs"];
+    out << jobs.size() << (jobs.size() == 1 ? " job" : " jobs") << " (" << str(report["kind"]) << ") on "
+        << str(report["printer"]) << '\n';
+    if (jobs.empty()) return;
+    Table table({"JOB ID", "NAME", "STATE", "TYPE", "TEXTS", "SUBMITTED"});
+    for (const json& j : jobs) {
+        std::string texts;
+        for (const json& t : j["texts"]) {
+            if (!str(t).empty()) texts += (texts.empty() ? "" : " / ") + str(t);
+        }
+        table.add({str(j["jobId"]), str(j["name"]), str(j["state"]), str(j["type"]), texts, str(j["times"][0])});
+    }
+    table.print(out);
+}
+
+void print_charsets(std::ostream& out, const json& report) {
+    out << "Character sets of " << str(report["printer"]) << " (IANA MIBenum)\n";
+    Table table({"LOCALISATION", "CHARSET"});
+    table.add({"console (Printer MIB)", str(report["console"])});
+    table.add({"vendor MIB", str(report["vendor"])});
+    table.print(out);
+}
+
+}  // namespace tolv::tool

@@ -1,0 +1,91 @@
+#include "text_escape.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+
+namespace tolv::tool {
+
+namespace {
+// The length of the valid UTF-8 sequence at `i`, or 0.
+std::size_t sequence_length(const std::string& s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2;
+        code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3;
+        code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(s[i + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past Unicode are not text.
+    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+    return length;
+}
+}  // namespace
+
+bool is_valid_utf8(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = sequence_length(bytes, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string escape_text(const std::string& bytes) {
+    std::string out;
+    char hex[8];
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = sequence_length(bytes, i);
+        if (length == 0 || c < 0x20 || c == 0x7F || (length == 2 && c == 0xC2 &&
+                                                      static_cast<unsigned char>(bytes[i + 1]) < 0xA0)) {
+            // Invalid bytes, C0 and C1 controls: shown, never obeyed.
+            const std::size_t shown = length == 0 ? 1 : length;
+            for (std::size_t k = 0; k < shown; ++k) {
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(bytes[i + k]));
+                out += hex;
+            }
+            i += shown;
+            continue;
+        }
+        if (c == '\\') out += '\\';
+        out.append(bytes, i, length);
+        i += length;
+    }
+    return out;
+}
+
+std::string job_id_text(const std::string& bytes) {
+    // The plug-in's own form for identifiers with zero octets stays as it is.
+    bool escaped = bytes.size() == 17 && bytes[0] == '%';
+    for (std::size_t i = 1; escaped && i < bytes.size(); ++i) escaped = std::isxdigit(static_cast<unsigned char>(bytes[i]));
+    if (escaped) return bytes;
+    bool plain = !bytes.empty() && bytes[0] != '%';
+    for (const unsigned char c : bytes) plain = plain && c > 0x20 && c < 0x7F;
+    if (plain) return bytes;
+    std::string out = "%";
+    char hex[4];
+    for (const unsigned char c : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        out += hex;
+    }
+    return out;
+}
+
+}  // namespace tolv::tool

@@ -1,0 +1,21 @@
+// Texts from a printer are data: made safe for a terminal (control
+// characters and bytes that are not UTF-8 written as \xNN) and for JSON
+// (which must be valid UTF-8).
+#pragma once
+
+#include <string>
+
+namespace tolv::tool {
+
+bool is_valid_utf8(const std::string& bytes);
+
+// Printable as is; control characters, DEL and invalid UTF-8 as \xNN, and
+// a backslash doubled.
+std::string escape_text(const std::string& bytes);
+
+// A job identifier a person can type back: its text when it is printable
+// ASCII without spaces, else '%' and its octets in hexadecimal (the plug-in
+// takes that form back).
+std::string job_id_text(const std::string& bytes);
+
+}  // namespace tolv::tool
