@@ -17,6 +17,7 @@ printers=(
   "other-vendor 127.0.0.3"
   "near-miss 127.0.0.4"
   "qt58-edge 127.0.0.5"
+  "hostile 127.0.0.6"
 )
 
 command=${1:?usage: printers.sh start|stop STATE_DIR | list}

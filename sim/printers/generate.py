@@ -15,6 +15,7 @@ qt58-edge     the supported model at the edges a real device can reach:
               than their fields, unknown and negative levels.
 other-vendor  a printer of another vendor (an unsupported sysObjectID).
 near-miss     the supported prefix continued by a digit in its last arc.
+hostile       the supported model whose texts hold markup and terminal control.
 """
 import os
 
@@ -397,6 +398,21 @@ def edge_jobs(mib, count=240):
     jobs(mib, rows)
 
 
+def hostile():
+    """The supported model with texts that try to be markup or terminal
+    control: every host must show them as text."""
+    mib = qt58_mib("<script>alert('sysName')</script>", "Lobby\x1b[31m RED \x1b[0m")
+    mib.put("1.3.6.1.2.1.1.5.0", HEX, hex_text("<script>alert('sysName')</script>"))
+    mib.put("1.3.6.1.2.1.1.6.0", HEX, hex_text("Lobby \x1b[31mRED\x1b[0m \x07bell"))
+    mib.put("1.3.6.1.2.1.43.18.1.1.8.1.1", HEX, hex_text('<img src=x onerror="alert(1)"> toner & "low"'))
+    mib.put("1.3.6.1.2.1.43.11.1.1.6.1.1", HEX, hex_text("Black </td></tr><b>bold</b>"))
+    for oid, (tag, value) in list(mib.rows.items()):
+        if oid.startswith(f"{VENDOR}.8.59.6.1.1.3."):
+            mib.put(oid, HEX, hex_text("<script>document.title='pwned'</script>\r\n\x1b]0;title\x07"))
+            break
+    mib.write("hostile")
+
+
 def other_vendor():
     mib = Mib()
     system(mib, "Corvid LX-200 laser printer", "1.3.6.1.4.1.32473.2.9.1", "LX200-LOBBY", "Lobby")
@@ -419,3 +435,4 @@ if __name__ == "__main__":
     qt58_edge()
     other_vendor()
     near_miss()
+    hostile()

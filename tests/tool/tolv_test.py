@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""tolv against the simulated printers of sim/printers.sh: every command's
+text and --json output against what the data holds, and the failures a
+user meets (another vendor's printer, silence, bad input).
+
+    tests/tool/tolv_test.py TOLV
+"""
+import json
+import subprocess
+import sys
+import unittest
+
+TOLV = None
+QT58, OTHER_VENDOR, EDGE, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.99"
+
+
+def tolv(*args, check=True):
+    done = subprocess.run([TOLV, *args], capture_output=True, timeout=60)
+    if check and done.returncode != 0:
+        raise AssertionError(f"tolv {' '.join(args)} failed: {done.stderr.decode(errors='replace')}")
+    return done
+
+
+def tolv_json(*args):
+    return json.loads(tolv(*args, "--json").stdout)
+
+
+def net_snmp(*args):
+    return subprocess.run(["snmpget", "-v1", "-c", "public", "-On", *args], capture_output=True, timeout=30,
+                          check=True).stdout.decode()
+
+
+class Commands(unittest.TestCase):
+    def test_find_keeps_the_model(self):
+        self.assertEqual(tolv_json("find", "--dest", QT58)["devices"],
+                         [{"address": QT58, "model": "Ventra QT58",
+                           "sysObjectID": "1.3.6.1.4.1.32473.1.1.2.1.3.7.86.84.45.81.84.53.56.1"}])
+        self.assertEqual(tolv_json("find", "--dest", OTHER_VENDOR)["devices"], [])
+        self.assertIn("No supported printer answered", tolv("find", "--dest", OTHER_VENDOR).stdout.decode())
+        self.assertEqual(tolv_json("find", "--dest", QT58, "--filter", "1.3.6.1.4.1.46712")["devices"], [])
+
+    def test_options(self):
+        report = tolv_json("options", QT58)
+        options = report["options"]
+        self.assertEqual(options["SysName"], "QT58-3F-EAST")
+        self.assertEqual(options["MemorySizeInMByte"], 512)
+        self.assertTrue(options["DuplexModule"] and options["Scanner"] and options["InTrayMSI"])
+        self.assertEqual([t["InputTrayName"] for t in report["inputTrays"]],
+                         ["Bypass Tray", "Tray 1", "Tray 2", "Tray 3", "Large Capacity Feeder"])
+        self.assertEqual([t["InputTrayMediaSize"] for t in report["inputTrays"]], [25, 25, 1, 10000, 25])
+        text = tolv("options", QT58).stdout.decode()
+        self.assertIn("PrinterRomVersion   Printer Controller v2.14.3 - Processor", text)
+        self.assertIn("Large Capacity Feeder", text)
+
+    def test_status(self):
+        report = tolv_json("status", QT58)
+        self.assertEqual(report["state"], {"status": 3, "statusText": "idle",
+                                           "errors": ["low toner", "input tray empty"]})
+        self.assertEqual([(t["description"], t["percent"], t["levelText"]) for t in report["toners"]],
+                         [("Black Toner (K)", 62, ""), ("Cyan Toner (C)", None, "some remaining"),
+                          ("Magenta Toner (M)", None, "unknown"), ("Yellow Toner (Y)", 8, "")])
+        self.assertEqual([a["description"] for a in report["alerts"]], ["Yellow toner is low", "Tray 3: paper empty"])
+        self.assertEqual(len(report["storage"]), 4)
+        self.assertEqual([d["typeText"] for d in report["devices"]][4:7], ["scanner", "copier", "fax"])
+        text = tolv("status", QT58).stdout.decode()
+        self.assertIn("Printer 127.0.0.2: idle - low toner, input tray empty", text)
+        self.assertIn("Black Toner (K)    [############--------]  62%", text)
+        self.assertIn("Tray 1                 A4 stationery      [##########----------]  50%", text)
+
+    def test_jobs_by_kind(self):
+        for kind, names in (("all", 6), ("normal", 3), ("special", 3)):
+            jobs = tolv_json("jobs", QT58, "--kind", kind)["jobs"]
+            self.assertEqual(len(jobs), names, kind)
+            if kind == "special":
+                self.assertTrue(all(j["type"] == 17 for j in jobs))
+        jobs = {j["name"]: j for j in tolv_json("jobs", QT58)["jobs"]}
+        resume = jobs["Résumé – final.docx"]
+        self.assertEqual(resume["jobId"], "%4a80c3a9ff107f01")
+        self.assertEqual(resume["texts"], ["Impression…", "Traitement", "Aucune"])
+        self.assertEqual(resume["times"], ["2026-12-12 09:42:30", "2026-12-12 09:41:07", ""])
+        self.assertEqual(jobs["Label sheet"]["jobId"], "%4a0000070000002a")
+        self.assertEqual(jobs["Payroll (secure print)"]["jobId"], "SECURE01")
+
+    def test_cancel_reaches_the_printer(self):
+        cancel_object = "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8.74.128.195.169.255.16.127.1"
+        self.assertEqual(tolv_json("cancel", QT58, "%4a80c3a9ff107f01"),
+                         {"printer": QT58, "jobId": "%4a80c3a9ff107f01", "cancelled": True})
+        after = subprocess.run(["snmpget", "-v1", "-c", "private", "-Oqv", QT58, cancel_object],
+                               capture_output=True, check=True).stdout.decode().strip()
+        self.assertEqual(after, "1414")
+        refused = tolv("cancel", QT58, "%53434ea0a1a2a3a4", "--write-community", "public", check=False)
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertIn("refused to cancel job", refused.stderr.decode())
+
+    def test_charset(self):
+        self.assertEqual(tolv_json("charset", QT58), {"printer": QT58, "console": 106, "vendor": 106})
+
+    def test_get_and_walk_print_like_net_snmp(self):
+        oids = ["1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.1.2.0", "1.3.6.1.2.1.25.3.5.1.2.7",
+                "1.3.6.1.4.1.46712.8.59.16.1.1.5.1.8.74.49.48.48.50.65.66.67"]
+        self.assertEqual(tolv("get", QT58, *oids).stdout.decode(), net_snmp(QT58, *oids))
+        walk = tolv("walk", QT58, "1.3.6.1.2.1.43.11.1.1.6").stdout.decode().splitlines()
+        self.assertEqual(len(walk), 6)
+        self.assertEqual(walk[0], '.1.3.6.1.2.1.43.11.1.1.6.1.1 = STRING: "Black Toner (K)"')
+        values = tolv_json("get", QT58, "1.3.6.1.2.1.1.5.0")["values"]
+        self.assertEqual(values, [{"oid": ".1.3.6.1.2.1.1.5.0", "type": "STRING", "value": '"QT58-3F-EAST"'}])
+
+    def test_snmpv3(self):
+        v3 = ["-v", "3", "-u", "operator", "-l", "authPriv", "-a", "SHA", "-A", "operator-auth-key", "-x", "AES",
+              "-X", "operator-priv-key", "-n", "public"]
+        self.assertEqual(tolv_json("status", QT58, *v3)["state"]["statusText"], "idle")
+        self.assertEqual(tolv_json("get", QT58, "1.3.6.1.2.1.1.5.0", *v3)["values"][0]["value"], '"QT58-3F-EAST"')
+
+    def test_printer_texts_are_shown_not_obeyed(self):
+        options = tolv("options", HOSTILE).stdout.decode()
+        self.assertIn("Lobby \\x1B[31mRED\\x1B[0m \\x07bell", options)
+        self.assertNotIn("\x1b", options)
+        jobs = tolv("jobs", HOSTILE).stdout.decode()
+        self.assertNotIn("\x1b", jobs)
+        self.assertNotIn("\r", jobs)
+        self.assertIn("\\x1B]0;title\\x07", jobs)
+
+
+class Failures(unittest.TestCase):
+    def one_line_failure(self, *args):
+        done = tolv(*args, check=False)
+        self.assertNotEqual(done.returncode, 0, args)
+        lines = done.stderr.decode().strip().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        return lines[0]
+
+    def test_each_failure_is_one_clear_line(self):
+        cases = [
+            (["status", SILENT, "-t", "0.3", "-r", "0"], "tolv: Timeout: No Response from 127.0.0.99"),
+            (["status", OTHER_VENDOR],
+             "tolv: 127.0.0.3 is not a Ventra QT58 printer (sysObjectID 1.3.6.1.4.1.32473.2.9.1)"),
+            (["options", "999.1.1.1"], 'tolv: bad address "999.1.1.1"'),
+            (["options", "x" * 70], "tolv: bad address"),
+            (["status", QT58, "--bogus"], "tolv: The following argument was not expected: --bogus"),
+            (["jobs", QT58, "--kind", "some"], "tolv: --kind: some not in {all,normal,special}"),
+            (["get", SILENT, "1.3.6.1.2.1.1.5.0", "-t", "0.3", "-r", "0"], "tolv: Timeout: No Response from"),
+            (["status", QT58, "-v", "3", "-u", "operator", "-l", "authPriv", "-A", "short"],
+             "tolv: the authentication pass phrase (-A) needs at least 8 characters"),
+        ]
+        for args, start in cases:
+            with self.subTest(args=args):
+                self.assertTrue(self.one_line_failure(*args).startswith(start), self.one_line_failure(*args))
+
+    def test_json_errors_say_the_code(self):
+        done = tolv("status", SILENT, "-t", "0.3", "-r", "0", "--json", check=False)
+        self.assertEqual(json.loads(done.stdout), {"error": {"code": -203,
+                                                             "message": "Timeout: No Response from 127.0.0.99"}})
+
+    def test_every_command_has_help(self):
+        for command in ("find", "options", "status", "jobs", "cancel", "charset", "get", "walk", "serve"):
+            with self.subTest(command=command):
+                done = tolv(command, "--help")
+                self.assertIn("--json" if command != "serve" else "--listen", done.stdout.decode())
+
+
+if __name__ == "__main__":
+    TOLV = sys.argv.pop(1)
+    result = unittest.main(exit=False, verbosity=2).result
+    failed = len(result.failures) + len(result.errors)
+    print(f"{result.testsRun - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
