@@ -1,15 +1,60 @@
 #!/usr/bin/env bash
-# The main job: builds the libraries and shows what was built and what each
-# library exports.
+# The main job: shows a newcomer what the plug-in does with a printer.
+# Installs what is missing, builds, starts the simulated printers on
+# loopback, and runs tolv through a host's whole session: discovery (in a
+# lab of network namespaces, so the broadcast stays on this machine),
+# binding, options, status, jobs, a cancel, the same status over SNMPv3,
+# and a printer of another vendor. Stops every agent and removes the lab
+# at the end; nothing stays running. Needs root (port 161, namespaces).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+step() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
+show() { printf '$ %s\n' "$*"; "$@"; }
+
+step "Installing what is missing and building"
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$(nproc)"
+cmake --build build/release -j "$(nproc)" >/dev/null
+tolv=build/release/tools/tolv/tolv
+echo "built: $(ls build/release/src/libtolvprobe.so.* build/release/src/libtolvcomm.so.* | head -2 | xargs) and $tolv"
 
-for library in build/release/src/libtolv*.so; do
-  echo
-  echo "$(basename "$(readlink -f "$library")") ($(stat -c %s "$(readlink -f "$library")") bytes)"
-  nm -D --defined-only "$library" | awk '$2 != "A" {print $3}' | sed 's/@.*//' | c++filt | sed 's/^/  exports: /'
-done
+state=$(mktemp -d -u /tmp/tolv-demo.XXXXXX)
+trap 'sim/printers.sh stop "$state"' EXIT
+step "Starting the simulated printers (snmpsimd on port 161 of loopback addresses)"
+sim/printers.sh start "$state"
+
+step "Discovery: one broadcast in a lab of network namespaces (two printers of the model, one of another vendor, a near-miss)"
+show tests/netns/lab.sh tests/netns/printers.lab "$tolv" find -t 1.5 -r 0
+echo "(the same over IPv6 multicast to ff02::1)"
+tests/netns/lab.sh tests/netns/printers.lab "$tolv" find -6 -t 1.5 -r 0
+
+step "Binding the printer and reading its installed options"
+show "$tolv" options 127.0.0.2
+
+step "Its status: state and errors, toner, trays, alerts, storage, devices"
+show "$tolv" status 127.0.0.2
+
+step "Its jobs, with the printer's own texts in its character set (UTF-8)"
+show "$tolv" jobs 127.0.0.2
+show "$tolv" charset 127.0.0.2
+
+step "Cancelling the secure print job: the job's cancel object on the printer before and after"
+cancel_object=1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8.83.69.67.85.82.69.48.49
+show "$tolv" get 127.0.0.2 "$cancel_object" -c private
+show "$tolv" cancel 127.0.0.2 SECURE01
+show "$tolv" get 127.0.0.2 "$cancel_object" -c private
+
+step "The same status over SNMPv3 (user operator, SHA authentication, AES privacy)"
+show "$tolv" status 127.0.0.2 -v 3 -u operator -l authPriv -a SHA -A operator-auth-key -x AES -X operator-priv-key \
+  -n public
+
+step "A printer of another vendor is refused, and silence is a time-out"
+show "$tolv" status 127.0.0.3 || true
+show "$tolv" status 127.0.0.99 -t 0.5 -r 0 || true
+
+step "For scripts: every command speaks JSON"
+show "$tolv" charset 127.0.0.2 --json
+
+step "Done"
+echo "The printers stop and the lab is gone. tolv --help lists every command."
