@@ -56,5 +56,16 @@ show "$tolv" status 127.0.0.99 -t 0.5 -r 0 || true
 step "For scripts: every command speaks JSON"
 show "$tolv" charset 127.0.0.2 --json
 
+step "The same in a browser: tolv serve (started for a moment here, then stopped)"
+"$tolv" serve --dest 127.0.0.2 --listen 127.0.0.1:18631 -t 1 -r 0 >/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; sim/printers.sh stop "$state"' EXIT
+for _ in $(seq 50); do curl -s -o /dev/null http://127.0.0.1:18631/ && break; sleep 0.1; done
+show curl -s http://127.0.0.1:18631/api/printers/127.0.0.2/status -o /dev/null -w "GET /api/printers/127.0.0.2/status: HTTP %{http_code}\n"
+kill "$server"
+wait "$server" 2>/dev/null || true
+echo "To look yourself: sim/printers.sh start /tmp/printers; $tolv serve --dest 127.0.0.2"
+echo "then open http://127.0.0.1:8631/ (docs/printer-page.png shows the printer's page)."
+
 step "Done"
 echo "The printers stop and the lab is gone. tolv --help lists every command."

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsnmp-dev snmp snmpd snmpsim iproute2 binutils
   libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
+  chromium chromium-driver python3-selenium curl
 )
 
 missing=()

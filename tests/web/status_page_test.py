@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""tolv serve as a person and as a script see it, against the simulated
+printers of sim/printers.sh: the pages in headless Chromium (through
+Debian's chromedriver and Selenium), the JSON API without a browser.
+
+    tests/web/status_page_test.py TOLV SCREENSHOT_FOLDER
+"""
+import json
+import os
+import socket
+import subprocess
+import sys
+import threading
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import WebDriverWait
+
+TOLV = SHOTS = None
+QT58, OTHER_VENDOR, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.6", "127.0.0.99"
+server = base = None
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_server():
+    """tolv serve on loopback; discovery asks the qt58 printer directly (no broadcast leaves this host)."""
+    global server, base
+    port = free_port()
+    server = subprocess.Popen([TOLV, "serve", "--listen", f"127.0.0.1:{port}", "--dest", QT58, "-t", "0.5",
+                               "-r", "0"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    base = f"http://127.0.0.1:{port}"
+    for _ in range(100):
+        try:
+            urllib.request.urlopen(base + "/", timeout=1).read()
+            return
+        except OSError:
+            time.sleep(0.1)
+    raise RuntimeError("tolv serve did not start")
+
+
+def stop_server():
+    server.terminate()
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
+def request(path, method="GET", headers=None):
+    call = urllib.request.Request(base + path, method=method, headers=headers or {},
+                                  data=b"" if method == "POST" else None)
+    try:
+        with urllib.request.urlopen(call, timeout=30) as response:
+            return response.status, json.loads(response.read())
+    except urllib.error.HTTPError as error:
+        return error.code, json.loads(error.read())
+
+
+def page_token():
+    html = urllib.request.urlopen(base + "/", timeout=10).read().decode()
+    return html.split('name="tolv-token" content="')[1].split('"')[0]
+
+
+def cancel_object(job_arcs):
+    return subprocess.run(["snmpget", "-v1", "-c", "private", "-Oqv", QT58,
+                           "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8." + job_arcs],
+                          capture_output=True, check=True).stdout.decode().strip()
+
+
+class Api(unittest.TestCase):
+    def test_reports_have_the_shapes_of_the_command_line(self):
+        status, found = request("/api/find")
+        self.assertEqual(status, 200)
+        self.assertEqual([d["address"] for d in found["devices"]], [QT58])
+        cli = json.loads(subprocess.run([TOLV, "status", QT58, "--json"], capture_output=True, check=True).stdout)
+        status, report = request(f"/api/printers/{QT58}/status")
+        self.assertEqual(status, 200)
+        self.assertEqual(report, cli)
+        status, jobs = request(f"/api/printers/{QT58}/jobs?kind=special")
+        self.assertEqual((status, len(jobs["jobs"])), (200, 3))
+        self.assertEqual(request(f"/api/printers/{QT58}/charset"), (200, {"printer": QT58, "console": 106,
+                                                                          "vendor": 106}))
+
+    def test_errors_have_their_status_and_the_server_goes_on(self):
+        cases = [
+            ("/nothing", "GET", 404),
+            (f"/api/printers/{QT58}/jobs/J1/cancel", "GET", 405),
+            ("/api/find", "DELETE", 405),
+            (f"/api/printers/999.9.9.9/status", "GET", 400),
+            (f"/api/printers/{QT58}/jobs?kind=some", "GET", 400),
+            (f"/api/printers/{SILENT}/status", "GET", 504),
+            (f"/api/printers/{OTHER_VENDOR}/options", "GET", 502),
+            (f"/api/printers/{QT58}/jobs/J1002ABC/cancel", "POST", 403),  # no token
+        ]
+        for path, method, expected in cases:
+            with self.subTest(path=path, method=method):
+                status, body = request(path, method)
+                self.assertEqual(status, expected)
+                self.assertTrue(body["error"]["message"])
+        self.assertEqual(request(f"/api/printers/{QT58}/jobs/J1002ABC/cancel", "POST",
+                                 {"X-Tolv-Token": "0" * 32})[0], 403)
+        self.assertEqual(request("/api/find")[0], 200)
+        self.assertEqual(cancel_object("74.49.48.48.50.65.66.67"), "0")  # nothing was cancelled
+
+    def test_several_clients_at_once(self):
+        results = []
+
+        def one():
+            results.append(request(f"/api/printers/{QT58}/status")[0])
+
+        threads = [threading.Thread(target=one) for _ in range(8)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(results, [200] * 8)
+
+
+class Browser(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--window-size=1280,1700"):
+            options.add_argument(flag)
+        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+
+    def wait(self, condition, seconds=20):
+        return WebDriverWait(self.browser, seconds).until(condition)
+
+    def text_of(self, selector):
+        return self.browser.find_element(By.CSS_SELECTOR, selector).text
+
+    def test_a_person_finds_the_printer_reads_it_and_cancels_a_job(self):
+        self.browser.get(base + "/")
+        link = self.wait(expected_conditions.element_to_be_clickable((By.CSS_SELECTOR, "a.printer-link")))
+        self.assertEqual(link.text, QT58)
+        link.click()
+        self.wait(expected_conditions.presence_of_element_located((By.ID, "state")))
+        self.assertIn("QT58-3F-EAST", self.text_of("#state"))
+        self.assertIn("low toner", self.text_of("#state"))
+        page = self.browser.find_element(By.TAG_NAME, "main").text
+        self.assertIn("Black Toner (K)\n62%", page)
+        self.assertIn("Yellow toner is low", page)
+        self.assertIn("Tray 3: paper empty", page)
+        self.browser.save_screenshot(os.path.join(SHOTS, "printer-page.png"))
+
+        row = self.browser.find_element(By.XPATH, "//tr[td[text()='Payroll (secure print)']]")
+        row.find_element(By.CSS_SELECTOR, "button.cancel").click()
+        self.wait(lambda b: b.find_elements(By.XPATH, "//tr[td[text()='Payroll (secure print)']]//*[@class='chip ok cancelled']"))
+        self.assertEqual(cancel_object("83.69.67.85.82.69.48.49"), "1414")
+        self.browser.find_element(By.ID, "refresh").click()
+        time.sleep(1)
+        self.wait(lambda b: b.find_element(By.ID, "refresh").is_enabled())
+        marked = self.browser.find_elements(By.XPATH, "//tr[td[text()='Payroll (secure print)']]//*[contains(@class,'cancelled')]")
+        self.assertEqual(len(marked), 1)  # still marked after the refresh
+
+    def test_a_hostile_printer_is_shown_as_text(self):
+        self.browser.get(f"{base}/printer/{HOSTILE}")
+        self.wait(expected_conditions.presence_of_element_located((By.ID, "state")))
+        self.assertTrue(self.text_of("#state").startswith("<script>alert('sysName')</script>"))
+        page = self.browser.find_element(By.TAG_NAME, "main").text
+        self.assertIn('<img src=x onerror="alert(1)"> toner & "low"', page)
+        self.assertIn("Black </td></tr><b>bold</b>", page)
+        self.assertIn("<script>document.title='pwned'</script>", page)
+        self.assertEqual(self.browser.find_elements(By.CSS_SELECTOR, "main img, main b, main script"), [])
+        self.assertEqual(self.browser.title, "tolv - " + HOSTILE)
+        with self.assertRaises(NoAlertPresentException):
+            self.browser.switch_to.alert.text
+        self.browser.save_screenshot(os.path.join(SHOTS, "hostile-page.png"))
+
+    def test_a_silent_printer_says_so(self):
+        self.browser.get(f"{base}/printer/{SILENT}")
+        error = self.wait(expected_conditions.presence_of_element_located((By.ID, "error")))
+        self.assertEqual(error.text, "Timeout: No Response from 127.0.0.99")
+
+
+if __name__ == "__main__":
+    TOLV, SHOTS = sys.argv[1], sys.argv[2]
+    del sys.argv[1:3]
+    os.makedirs(SHOTS, exist_ok=True)
+    start_server()
+    try:
+        result = unittest.main(exit=False, verbosity=2).result
+    finally:
+        stop_server()
+    failed = len(result.failures) + len(result.errors)
+    print(f"{result.testsRun - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
