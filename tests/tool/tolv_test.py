@@ -106,7 +106,8 @@ class Commands(unittest.TestCase):
         self.assertEqual(values, [{"oid": ".1.3.6.1.2.1.1.5.0", "type": "STRING", "value": '"QT58-3F-EAST"'}])
 
     def test_snmpv3(self):
-        v3 = ["-v", "3", "-u", "operator", "-l", "authPriv", "-a", "SHA", "-A", "operator-auth-key", "-x", "AES",
+        # The simulator's SNMPv3 (in Python) can take seconds under a loaded sanitizer run.
+        v3 = ["-t", "4", "-v", "3", "-u", "operator", "-l", "authPriv", "-a", "SHA", "-A", "operator-auth-key", "-x", "AES",
               "-X", "operator-priv-key", "-n", "public"]
         self.assertEqual(tolv_json("status", QT58, *v3)["state"]["statusText"], "idle")
         self.assertEqual(tolv_json("get", QT58, "1.3.6.1.2.1.1.5.0", *v3)["values"][0]["value"], '"QT58-3F-EAST"')

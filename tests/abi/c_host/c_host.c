@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
     strcpy(settings.authPassphrase, "operator-auth-key");
     strcpy(settings.privPassphrase, "operator-priv-key");
     strcpy(settings.contextName, "public");
-    CHECK(pJOVInitDeviceEx(h, kPrinter, 1, 2, settings, 1500, 1) == 0);
+    /* The simulator's SNMPv3 is slow to answer a first request: a longer time-out. */
+    CHECK(pJOVInitDeviceEx(h, kPrinter, 1, 2, settings, 4000, 1) == 0);
     options(h);
 
     pJOVUnInit(h);
