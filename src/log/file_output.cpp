@@ -27,23 +27,22 @@ std::int32_t FileOutput::set_path(const char* path) {
 }
 
 std::int32_t FileOutput::rotate() {
-    std::fclose(file_);
-    file_ = nullptr;
     const std::size_t length = path_.size();
     auto* backup = static_cast<char*>(allocate(length + 5));
     if (backup == nullptr) return kErrNoMemory;
     std::memcpy(backup, path_.c_str(), length);
     std::memcpy(backup + length, ".bak", 5);
-    if (std::FILE* existing = std::fopen(path_.c_str(), "r"); existing != nullptr) {
-        std::fclose(existing);
-        std::remove(backup);
-        std::rename(path_.c_str(), backup);
-    }
+    std::fclose(file_);
+    file_ = nullptr;
+    std::remove(backup);
+    const bool moved = std::rename(path_.c_str(), backup) == 0;
     deallocate(backup);
-    file_ = std::fopen(path_.c_str(), "w");
+    // Only a file that went to its backup starts empty; otherwise the lines
+    // written so far stay and the next ones are appended.
+    file_ = std::fopen(path_.c_str(), moved ? "w" : "a");
     if (file_ == nullptr) return kErrUnavailable;
-    current_size_ = 0;
-    return kOk;
+    if (moved) current_size_ = 0;
+    return moved ? kOk : kErrUnavailable;
 }
 
 std::int32_t FileOutput::write(const char* line) {
@@ -61,14 +60,18 @@ std::int32_t FileOutput::write(const char* line) {
     // the file never grows past its limit whichever line end is written.
     const std::uint64_t needed = std::strlen(line) + 2;
     if (needed > max_size_) return kErrNotFound;
+    std::int32_t result = kOk;
     if (current_size_ + needed > max_size_) {
-        if (const std::int32_t code = rotate(); code != kOk) return code;
+        result = rotate();
+        // A rotation that could not move the file still has it open: the line
+        // is written (nothing is lost) and the failure is the write's result.
+        if (file_ == nullptr) return result;
     }
     std::fputs(line, file_);
     std::fputc('\n', file_);
     std::fflush(file_);
     current_size_ += needed;
-    return kOk;
+    return result;
 }
 
 void* FileOutput::find_part(const char* id) {

@@ -1,4 +1,7 @@
 // A log file with a size limit and one backup generation (path + ".bak").
+// When the full file cannot be moved to its backup (the name is taken by a
+// folder, say), nothing is lost: the lines go on being appended past the
+// limit, and each such write answers -10.
 #pragma once
 
 #include <cstdio>
@@ -25,7 +28,8 @@ protected:
     void* find_part(const char* id) override;
 
 private:
-    // Moves the full file to the backup and starts a new one.
+    // Moves the full file to the backup and starts a new one; -10 (the file
+    // kept open for appending) when it cannot be moved.
     std::int32_t rotate();
 
     Text name_;

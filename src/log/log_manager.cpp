@@ -54,6 +54,16 @@ ILogOutput* LogManager::find_output_locked(const char* output_name) const {
     return nullptr;
 }
 
+LogSession* LogManager::take_retired_locked(const char* name) {
+    for (LogSession* session : retired_) {
+        if (std::strcmp(session->get_name(), name) == 0) {
+            retired_.remove(session);
+            return session;
+        }
+    }
+    return nullptr;
+}
+
 ILogSession* LogManager::get_session(const char* name, ILogOutput* output, std::int32_t* result) {
     if (name == nullptr) {
         set_result(result, kErrBadArgument);
@@ -64,7 +74,14 @@ ILogSession* LogManager::get_session(const char* name, ILogOutput* output, std::
         set_result(result, kOk);
         return existing;
     }
-    auto* session = create<LogSession>();
+    // A session of this name that reset() retired comes back: modules may
+    // still hold it, and reusing it keeps the retired ones to one per name.
+    LogSession* session = take_retired_locked(name);
+    if (session != nullptr) {
+        session->apply(SessionTemplate{});
+    } else {
+        session = create<LogSession>();
+    }
     std::int32_t code = session != nullptr ? session->set_name(name) : kErrNoMemory;
     if (code == kOk) code = group_all_.add_member(session);
     if (code == kOk && output != nullptr) code = session->add_output(output);

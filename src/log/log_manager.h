@@ -39,9 +39,13 @@ private:
     PtrArray<ILogSession> sessions_;
     PtrArray<ILogOutput> outputs_;
     PtrArray<ILogOutputFactory> factories_;
+
+    // The retired session of that name, taken out of the retired ones.
+    LogSession* take_retired_locked(const char* name);
+
     // Sessions forgotten by reset(). A module may still hold one and log to
     // it (muted, without outputs) until it notices the new generation, so
-    // they stay alive.
+    // they stay alive; a new session of the same name reuses one.
     PtrArray<LogSession> retired_;
     std::atomic<std::uint32_t> generation_{0};
 };

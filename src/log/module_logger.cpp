@@ -9,14 +9,17 @@ ILogSession* ModuleLogger::session() {
     LogManager* manager = log_manager();
     if (manager == nullptr) return null_session();
     const std::uint32_t generation = manager->generation();
-    ILogSession* session = session_.load(std::memory_order_acquire);
-    if (session != nullptr && generation_.load(std::memory_order_acquire) == generation) return session;
+    // The session is published before its generation, and read after it: a
+    // reader that sees the new generation sees the session fetched for it.
+    if (generation_.load(std::memory_order_acquire) == generation) {
+        if (ILogSession* session = session_.load(std::memory_order_acquire); session != nullptr) return session;
+    }
     std::lock_guard guard(lock_);
-    session = session_.load(std::memory_order_relaxed);
+    ILogSession* session = session_.load(std::memory_order_relaxed);
     if (session == nullptr || generation_.load(std::memory_order_relaxed) != generation) {
         session = manager->get_session(session_name_, nullptr);
-        generation_.store(generation, std::memory_order_release);
         session_.store(session, std::memory_order_release);
+        generation_.store(generation, std::memory_order_release);
     }
     return session;
 }

@@ -187,7 +187,7 @@ std::int32_t result_of(int library_error) {
 }
 // clang-format on
 
-void log_error(void* session, const char* name) {
+void log_error(void* session, const char* name, const char* reason) {
     int system_error = 0;
     int library_error = 0;
     char* text = nullptr;
@@ -200,6 +200,12 @@ void log_error(void* session, const char* name) {
     if (system_error != 0 && library_error != 0 && text != nullptr && *text != '\0') {
         log::snmp_logger().log(log_level::kError, "%s(): ErrNo = %d, SnmpErrNo = %d, %s", name, system_error,
                                library_error, text);
+    } else if (reason != nullptr) {
+        log::snmp_logger().log(log_level::kError, "%s(): unknown (%s)", name, reason);
+    } else if (library_error != 0 && text != nullptr && *text != '\0') {
+        // Time-outs, unknown users and wrong digests have no system error:
+        // the library's own words say what went wrong.
+        log::snmp_logger().log(log_level::kError, "%s(): unknown (%s)", name, text);
     } else {
         log::snmp_logger().log(log_level::kError, "%s(): unknown", name);
     }

@@ -59,7 +59,9 @@ std::int32_t user_key(std::int32_t auth_protocol, const char* passphrase, std::u
 std::int32_t result_of(int library_error);
 
 // Logs "<name>(): ErrNo = .., SnmpErrNo = .., text" for the session (or the
-// library's last error when `session` is null).
-void log_error(void* session, const char* name);
+// library's last error when `session` is null). Without both error numbers
+// the line is "<name>(): unknown" followed by the reason in parentheses:
+// the library's own text for its error, or `reason` when given.
+void log_error(void* session, const char* name, const char* reason = nullptr);
 
 }  // namespace tolv::netsnmp

@@ -93,14 +93,16 @@ const oid* domain_of(IPmcNetworkAddress::EProtocol protocol, int* length) {
 }
 }  // namespace
 
-netsnmp_transport* create_transport(const IPmcNetworkAddress* destination, std::uint16_t local_port,
+netsnmp_transport* create_transport(const IPmcNetworkAddress* destination, std::uint16_t fallback_port,
                                     std::int32_t* result) {
     auto* transport = static_cast<netsnmp_transport*>(std::calloc(1, sizeof(netsnmp_transport)));
     auto* state = static_cast<TransportState*>(std::calloc(1, sizeof(TransportState)));
     std::int32_t code = transport != nullptr && state != nullptr ? kOk : kErrNoMemory;
     if (code == kOk) code = destination->clone(&state->destination);
-    if (code == kOk && state->destination->port() == 0) state->destination->set_port(kSnmpPort);
-    if (code == kOk) code = pmc_create_datagram_socket(destination->protocol(), local_port, &state->socket);
+    if (code == kOk && state->destination->port() == 0) {
+        state->destination->set_port(fallback_port != 0 ? fallback_port : kSnmpPort);
+    }
+    if (code == kOk) code = pmc_create_datagram_socket(destination->protocol(), 0, &state->socket);
     if (code != kOk) {
         if (state != nullptr && state->destination != nullptr) state->destination->release();
         std::free(state);

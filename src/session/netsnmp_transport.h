@@ -12,12 +12,13 @@ class DataGramSocket;
 
 namespace tolv::netsnmp {
 
-// A transport sending to `destination` (copied; port 0 means 161) from a
-// socket bound to `local_port` (0: any). Its sender text, as the library's
-// format function gives it, is "[host]:port". Null with *result set when
-// the socket cannot be made. The library owns the transport once it is
-// given to a session; closing the session closes the socket.
-netsnmp_transport_s* create_transport(const IPmcNetworkAddress* destination, std::uint16_t local_port,
+// A transport sending to `destination` (copied; its port 0 means
+// `fallback_port`, and 161 when that is 0 too) from a socket on any local
+// port. Its sender text, as the library's format function gives it, is
+// "[host]:port". Null with *result set when the socket cannot be made. The
+// library owns the transport once it is given to a session; closing the
+// session closes the socket.
+netsnmp_transport_s* create_transport(const IPmcNetworkAddress* destination, std::uint16_t fallback_port,
                                       std::int32_t* result);
 
 // The socket under a transport made by create_transport.

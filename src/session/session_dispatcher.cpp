@@ -10,15 +10,15 @@ using namespace tolv;
 
 
 SessionDispatcher::~SessionDispatcher() {
-    if (v3_session_ != nullptr) v3_session_->release();
-    if (community_session_ != nullptr) community_session_->release();
+    if (IPmsSession* session = v3_session_.load(); session != nullptr) session->release();
+    if (IPmsSession* session = community_session_.load(); session != nullptr) session->release();
 }
 
 std::int32_t SessionDispatcher::select(const IPmsSnmpTarget* target, IPmsSession** out) {
     if (target == nullptr) return kErrBadArgument;
     const std::int32_t model = target->get_security_model();
     const std::int32_t version = target->get_version();
-    IPmsSession** slot = nullptr;
+    std::atomic<IPmsSession*>* slot = nullptr;
     if (model == pms_security_model::kCommunity && (version == pms_version::kV1 || version == pms_version::kV2c)) {
         slot = &community_session_;
     } else if (model == pms_security_model::kUsm && version == pms_version::kV3) {
@@ -26,15 +26,18 @@ std::int32_t SessionDispatcher::select(const IPmsSnmpTarget* target, IPmsSession
     } else {
         return kErrBadArgument;
     }
-    if (*slot == nullptr) {
+    IPmsSession* session = slot->load(std::memory_order_acquire);
+    if (session == nullptr) {
         std::lock_guard guard(lock_);
-        if (*slot == nullptr) {
-            *slot = slot == &community_session_ ? pms_create_request_session(nullptr)
-                                                : pms_create_v3_request_session(nullptr);
+        session = slot->load(std::memory_order_relaxed);
+        if (session == nullptr) {
+            session = slot == &community_session_ ? pms_create_request_session(nullptr)
+                                                  : pms_create_v3_request_session(nullptr);
+            slot->store(session, std::memory_order_release);
         }
-        if (*slot == nullptr) return kErrNoMemory;
+        if (session == nullptr) return kErrNoMemory;
     }
-    *out = *slot;
+    *out = session;
     return kOk;
 }
 

@@ -3,6 +3,7 @@
 // session, creating each on first need.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 #include "common/allocation.h"
@@ -26,8 +27,9 @@ private:
     // and version that no session carries, -3 when it cannot be made.
     std::int32_t select(const IPmsSnmpTarget* target, IPmsSession** out);
 
-    IPmsSession* community_session_ = nullptr;
-    IPmsSession* v3_session_ = nullptr;
+    // Made on first use: checked without the lock, made and published under it.
+    std::atomic<IPmsSession*> community_session_{nullptr};
+    std::atomic<IPmsSession*> v3_session_{nullptr};
     std::mutex lock_;
 };
 

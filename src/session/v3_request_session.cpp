@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "common/result.h"
@@ -298,9 +299,16 @@ std::int32_t open_session(IPmsSnmpTarget* target, IPmsUsm* usm, void** out) {
     settings.flags |= SNMP_FLAGS_DONT_PROBE;
     // The library talks through our socket layer; the session owns the
     // transport from here on, also when it cannot be opened.
+    // The peer is the address's port, or the target's port when that is 0
+    // (161 when both are); the library's socket takes any local port.
     std::int32_t code = kOk;
     netsnmp_transport* transport = netsnmp::create_transport(address, target->get_port(), &code);
-    if (transport == nullptr) return code;
+    if (transport == nullptr) {
+        // The session cannot open: reported as the library's open failure.
+        const std::string reason = "no socket: result " + std::to_string(code);
+        netsnmp::log_error(nullptr, "snmp_open", reason.c_str());
+        return kErrBadArgument;
+    }
     *out = snmp_sess_add(&settings, transport, nullptr, nullptr);
     if (*out == nullptr) {
         netsnmp::log_error(nullptr, "snmp_open");

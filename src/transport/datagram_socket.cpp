@@ -44,7 +44,10 @@ DataGramSocket::~DataGramSocket() {
 void DataGramSocket::release() { delete this; }
 
 IPmcNetworkAddress* DataGramSocket::local_address() {
-    if (!local_known_ && socket_ != ws::kInvalidSocket) read_back_local_address();
+    if (!local_known_ && socket_ != ws::kInvalidSocket && read_back_local_address() != kOk) {
+        socket_logger().log(log_level::kError, "fail getsockname(). WSAGetLastError()=%d", last_error());
+        return nullptr;
+    }
     return local_;
 }
 
@@ -68,11 +71,10 @@ std::int32_t DataGramSocket::open() {
         return kErrBind;
     }
     // The bound address is read back when first asked for (an exchange never
-    // needs it), or now for the log line.
+    // needs it), whether or not a log line wants it: logging changes nothing.
     if (socket_logger().enabled(log_level::kDebug)) {
-        if (read_back_local_address() != kOk) return kErrPlatform;
         socket_logger().log(log_level::kDebug, "create socket. id:0x%x port:%d(0x%x)", static_cast<unsigned>(socket_),
-                            local_->port(), local_->port());
+                            local_port(), local_port());
     }
     return kOk;
 }

@@ -26,6 +26,7 @@ public:
     virtual std::int32_t receive(void* buffer, std::uint32_t capacity, std::int32_t timeout_ms,
                                  std::int32_t* received, IPmcNetworkAddress** from);
     // The local end; the port the platform chose is read back on first use.
+    // Null (and an Error line) when it cannot be read back.
     virtual IPmcNetworkAddress* local_address();
     virtual std::int32_t set_broadcast(bool on);
     virtual std::int32_t join_multicast(const char* group);
@@ -46,8 +47,12 @@ protected:
     DataGramSocket() = default;
     // Reads back the bound address and port (getsockname): 0 or -1.
     std::int32_t read_back_local_address();
-    // The local port for a log line (reads it back when still unknown).
-    std::uint16_t local_port() { return local_address()->port(); }
+    // The local port for a log line (reads it back when still unknown; 0
+    // when it cannot be read).
+    std::uint16_t local_port() {
+        const IPmcNetworkAddress* local = local_address();
+        return local != nullptr ? local->port() : 0;
+    }
 
     tolv::winsock::Socket socket_ = tolv::winsock::kInvalidSocket;
     IPmcNetworkAddress* local_ = nullptr;

@@ -17,3 +17,8 @@ test -f "$scratch/prefix/lib/pkgconfig/tolvprobe.pc" || { echo "no tolvprobe.pc 
 output=$(LD_LIBRARY_PATH="$scratch/prefix/lib" "$scratch/build/consumer" "$address")
 echo "$output"
 [ "$output" = "$expected" ]
+# The installed tolv finds the installed plug-in beside it.
+test -f "$scratch/prefix/include/tolvprobe/jov.h" || { echo "no jov.h installed"; exit 1; }
+"$scratch/prefix/bin/tolv" charset "$address" --json | grep -q '"vendor": 106'
+echo "installed tolv reads $address"
+rm -rf "$scratch/build"  # the scratch prefix goes with the trap

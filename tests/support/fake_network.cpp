@@ -153,6 +153,7 @@ struct FakeModule {
     }
 
     static int get_sock_name(ws::Socket handle, ws::SockAddr* address, int* length) {
+        if (int error = std::exchange(net().fail_getsockname_, 0); error != 0) return fail(error);
         FakeNetwork::FakeSocket* socket = find(handle);
         if (socket == nullptr) return fail(ws::kWsaEnotsock);
         const int size = socket->family == ws::kAfInet6 ? sizeof(ws::SockAddrIn6)
@@ -322,6 +323,7 @@ void FakeNetwork::fail_receive(int wsa_error) {
 
 void FakeNetwork::fail_socket(int wsa_error) { fail_socket_ = wsa_error; }
 void FakeNetwork::fail_bind(int wsa_error) { fail_bind_ = wsa_error; }
+void FakeNetwork::fail_getsockname(int wsa_error) { fail_getsockname_ = wsa_error; }
 void FakeNetwork::fail_send(int wsa_error) { fail_send_ = wsa_error; }
 void FakeNetwork::fail_setsockopt(int wsa_error) { fail_setsockopt_ = wsa_error; }
 void FakeNetwork::short_send(int bytes) { short_send_ = bytes; }

@@ -52,6 +52,7 @@ public:
     // One-shot failures of the other calls.
     void fail_socket(int wsa_error);
     void fail_bind(int wsa_error);
+    void fail_getsockname(int wsa_error);
     void fail_send(int wsa_error);
     void fail_setsockopt(int wsa_error);
     void short_send(int bytes);  // the next sendto reports this many bytes sent
@@ -89,6 +90,7 @@ private:
     std::function<std::vector<Datagram>(const Datagram&)> responder_;
     int fail_socket_ = 0;
     int fail_bind_ = 0;
+    int fail_getsockname_ = 0;
     int fail_send_ = 0;
     int fail_setsockopt_ = 0;
     int short_send_ = -1;

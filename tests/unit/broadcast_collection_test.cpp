@@ -213,3 +213,21 @@ TEST(SessionDispatcher, UsmTargetsGoToTheSnmpV3Session) {
     EXPECT_EQ(dispatcher->send_broad_cast_sync(pdu.get(), usm.get(), &found), kErrBadArgument);
     EXPECT_EQ(found, nullptr);
 }
+
+TEST_F(BroadcastTest, ADispatcherKeepsItsSessionForTheNextRequest) {
+    network.answer_with([](const Datagram& sent) {
+        const Request request = read_request(sent.bytes);
+        return std::vector<Datagram>{{sent.host, sent.port, response_to(request, echo(request))}};
+    });
+    auto dispatcher = own(pms_create_session_dispatcher(nullptr));
+    auto target = target_to("10.0.0.7", 161, 0);
+    for (int i = 0; i < 2; ++i) {
+        auto pdu = sys_object_id();
+        EXPECT_EQ(dispatcher->send_sync(pdu.get(), target.get()), kOk);
+        EXPECT_EQ(text_of(pdu->get_bindings()->get(0)->get_value()), "value of 1.3.6.1.2.1.1.2.0");
+    }
+    // One session, holding one socket: a second session would hold a second.
+    EXPECT_EQ(network.open_sockets(), 1);
+    dispatcher.reset();
+    EXPECT_EQ(network.open_sockets(), 0);
+}

@@ -162,6 +162,23 @@ TEST_F(SocketTest, ReleaseClosesTheSocketAndCleansTheLibraryUp) {
     EXPECT_EQ(network->startups(), 0);
 }
 
+TEST_F(SocketTest, AFailedReadBackOfTheBoundAddressIsReportedWhateverTheLogLevel) {
+    for (const std::uint32_t mask : {log_level::kAll, log_level::kError}) {
+        SCOPED_TRACE(mask);
+        network.emplace();
+        log.clear();
+        tolvcomm_log_manager()->get_session("socket", nullptr)->set_level_mask(mask);
+        network->fail_getsockname(10022);
+        DataGramSocket* socket = nullptr;
+        ASSERT_EQ(pmc_create_datagram_socket(P::IPv4, &socket), kOk);  // the open never depends on it
+        if (mask == log_level::kError) {
+            EXPECT_EQ(socket->local_address(), nullptr);  // reported, not a port 0
+        }
+        EXPECT_TRUE(log.contains("Error, fail getsockname(). WSAGetLastError()=10022"));
+        socket->release();
+    }
+}
+
 TEST_F(SocketTest, FailuresOfSocketAndBindReleaseEverything) {
     network.emplace();
     DataGramSocket* socket = nullptr;

@@ -100,3 +100,18 @@ TEST_F(FileOutputTest, FactoryWithoutThePathKeyGivesTheNullOutput) {
     EXPECT_STREQ(log::file_factory()->create(nullptr, nullptr)->get_kind(), "null_file");
     EXPECT_STREQ(log::stdout_factory()->create(nullptr, nullptr)->get_kind(), "null_standard");
 }
+
+TEST_F(FileOutputTest, ARotationThatCannotMoveTheFileKeepsEveryLine) {
+    fs::create_directories(path.string() + ".bak/taken");  // the backup's name is a folder
+    ILogFileOutput* output = new_file_output();
+    output->set_max_file_size(100);
+    const std::string line(40, 'b');
+    EXPECT_EQ(output->write((line + "1").c_str()), kOk);
+    EXPECT_EQ(output->write((line + "2").c_str()), kOk);
+    // Past the limit: the file cannot go to its backup, so it keeps growing
+    // and the write says so.
+    EXPECT_EQ(output->write((line + "3").c_str()), kErrUnavailable);
+    EXPECT_EQ(output->write((line + "4").c_str()), kErrUnavailable);
+    EXPECT_EQ(read(path), line + "1\n" + line + "2\n" + line + "3\n" + line + "4\n");
+    output->release();
+}

@@ -258,3 +258,16 @@ TEST_F(LogManagerTest, CustomFactory) {
     EXPECT_EQ(manager->register_factory(new MemoryFactory(&memory)), kOk);
     EXPECT_EQ(manager->get_output("memory", "memory"), &memory);
 }
+
+TEST_F(LogManagerTest, RepeatedResetsKeepOneRetiredSessionPerName) {
+    ILogSession* first = session("snmp");
+    first->set_level_mask(log_level::kAll);
+    for (int i = 0; i < 100; ++i) {
+        manager->reset();
+        // The session a module may still hold comes back, with the defaults.
+        ILogSession* again = session("snmp");
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(again->get_level_mask(), 0u);
+        again->set_level_mask(log_level::kAll);
+    }
+}
