@@ -33,15 +33,21 @@ public:
     // Sends the bindings as a SetRequest; -7 when the agent answers with any
     // error-status (noSuchName, noAccess, readOnly, badValue, genErr, ...).
     virtual std::int32_t set_data() = 0;
-    // Walks the subtree of root_oid with GetNextRequests: one PDU per answer.
-    // A walk stops at kMaxWalkRows rows with -3 (the rows read are kept), so
-    // that an agent whose table never ends cannot take all memory.
+    // Walks the subtree of root_oid with GetNextRequests: one PDU per answer,
+    // 0 when the walk leaves the subtree or reaches the end of the agent's
+    // view (SNMPv1 noSuchName, endOfMibView). A walk that does not finish
+    // keeps the rows read so far and returns: -7 for an answer with another
+    // error-status (genErr, ...), -250 for an answer whose number of
+    // bindings differs from the request's, -3 at kMaxWalkRows rows (so that
+    // an agent whose table never ends cannot take all memory).
     static constexpr std::uint32_t kMaxWalkRows = 65536;
     virtual std::int32_t get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_oid) = 0;
     // The Gets below read the answer's values in order; -7 when the answer
     // holds no further binding, carries an error-status (SNMPv1 noSuchName)
     // or an exception value (noSuchObject, noSuchInstance, endOfMibView).
-    // The text of the first answered value; `text` must hold it (see get_text).
+    // The text of the first answered value into `text`, which must hold 256
+    // bytes: at most 255 characters and the NUL are written; a longer value
+    // is cut there and -7 returned. Read longer values with get_text.
     virtual std::int32_t get_data(char* text) = 0;
     virtual std::int32_t get_data(std::int32_t* values, std::int32_t count) = 0;
     virtual std::int32_t get_data(std::int32_t* value) = 0;

@@ -17,6 +17,7 @@ using P = IPmcNetworkAddress;
 namespace {
 constexpr std::uint32_t kIpMaxMessage = 1400;
 constexpr std::uint32_t kIpxMaxMessage = 546;
+constexpr std::int32_t kErrorStatusNoSuchName = 2;
 
 template <class T>
 void release_and_forget(T*& object) {
@@ -232,7 +233,9 @@ std::int32_t CPmcGetData::read_text(char* text, std::uint32_t size) {
 std::int32_t CPmcGetData::get_data(char* text) {
     if (text == nullptr) return kErrBadArgument;
     if (const std::int32_t code = request(pms_pdu_type::kGetRequest); code != kOk) return code;
-    return read_text(text, UINT32_MAX);  // the caller promised room for the whole text
+    // A caller of this form gives no size: it gets at most a DisplayString
+    // (255 characters and the NUL), never a whole datagram.
+    return read_text(text, kMaxDisplayText + 1);
 }
 
 std::int32_t CPmcGetData::get_text(char* text, std::uint32_t size) {
@@ -256,11 +259,24 @@ std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_
     IPmsOid* asked = root->clone(&code);
     std::uint32_t walked = 0;
     while (code == kOk && asked != nullptr) {
+        const std::uint32_t columns = pdu_->get_bindings() != nullptr ? pdu_->get_bindings()->get_count() : 0;
         if (code = request(pms_pdu_type::kGetNextRequest); code != kOk) break;
         const IPmsVarBindList* bindings = pdu_->get_bindings();
         const IPmsVarBind* first = bindings ? bindings->get(0) : nullptr;
         if (first == nullptr || first->get_oid() == nullptr) {
             code = kErrNotFound;
+            break;
+        }
+        // SNMPv1 ends the view with noSuchName; any other error-status
+        // (genErr, ...) ends a walk that did not finish.
+        if (const std::int32_t status = pdu_->get_error_status(); status != 0) {
+            if (status != kErrorStatusNoSuchName) code = kErrNotFound;
+            break;
+        }
+        // One binding answers each binding asked; an answer with more would
+        // grow every next request, one with fewer would lose columns.
+        if (bindings->get_count() != columns) {
+            code = kErrDecode;
             break;
         }
         const std::int32_t relation = first->get_oid()->compare(root, nullptr);
@@ -271,7 +287,7 @@ std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_
         const std::size_t answer_length = length_of(first->get_oid(), &answer_text);
         const char* asked_text = nullptr;
         const std::size_t asked_length = length_of(asked, &asked_text);
-        if (pdu_->get_error_status() != 0 || is_exception(first->get_value()) ||
+        if (is_exception(first->get_value()) ||
             numeric_order(answer_text, answer_length, asked_text, asked_length) <= 0) {
             break;
         }

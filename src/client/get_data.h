@@ -34,6 +34,7 @@ public:
     std::int32_t get_value(IPmsValue** value) override;
 
     static constexpr std::uint32_t kMaxCommunity = 255;
+    static constexpr std::uint32_t kMaxDisplayText = 255;
 
 private:
     friend class CPmcFindDeviceSnmp;  // shares this state for its broadcasts

@@ -21,6 +21,7 @@ struct SpareBuffer {
 };
 thread_local SpareBuffer spare{};
 thread_local void* receive_buffer = nullptr;
+thread_local std::size_t receive_buffer_size = 0;
 
 // Gives the cached blocks back when the thread ends.
 struct FreeListsOwner {
@@ -36,6 +37,7 @@ struct FreeListsOwner {
         spare.block = nullptr;
         std::free(receive_buffer);
         receive_buffer = nullptr;
+        receive_buffer_size = 0;
         lists.closed = true;
     }
 };
@@ -89,10 +91,15 @@ void deallocate_buffer(void* block, std::size_t bytes) {
 }
 
 void* thread_receive_buffer(std::size_t bytes) {
-    if (receive_buffer == nullptr && !lists.closed) {
+    if (lists.closed) return nullptr;
+    if (receive_buffer == nullptr || receive_buffer_size < bytes) {
+        // Grown to the largest size asked for: a caller never gets less.
         if (allocation_should_fail()) return nullptr;
         (void)&owner;
-        receive_buffer = std::malloc(bytes);
+        void* grown = std::realloc(receive_buffer, bytes == 0 ? 1 : bytes);
+        if (grown == nullptr) return nullptr;
+        receive_buffer = grown;
+        receive_buffer_size = bytes;
     }
     return receive_buffer;
 }

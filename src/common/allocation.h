@@ -35,9 +35,9 @@ void deallocate(void* block);
 void* allocate_buffer(std::size_t bytes);
 void deallocate_buffer(void* block, std::size_t bytes);
 
-// The thread's receive buffer of `bytes` (the same size every time), made
-// on first use and kept until the thread ends: exchanges on one thread run
-// one after the other. Null without memory.
+// The thread's receive buffer of at least `bytes`, made on first use, grown
+// when a caller asks for more, and kept until the thread ends: exchanges on
+// one thread run one after the other. Null without memory.
 void* thread_receive_buffer(std::size_t bytes);
 
 // Small objects that are made and released in numbers (values, OIDs,

@@ -133,11 +133,11 @@ std::int32_t fill_value(IPmsValue* value, const netsnmp_variable_list* variable)
         case pms_tag::kIpAddress:
             return value->set_bytes(variable->val.string, static_cast<std::uint32_t>(variable->val_len));
         case pms_tag::kObjectIdentifier: {
-            IPmsOid* oid = value->get_oid();
+            IPmsOid* name = value->get_oid();
             value->clear();
-            const std::size_t arcs = variable->val_len / sizeof(oid);
+            const std::size_t arcs = variable->val_len / sizeof(::oid);  // the library's arc type
             for (std::size_t i = 0; i < arcs; ++i) {
-                if (const std::int32_t code = oid->append(static_cast<std::uint32_t>(variable->val.objid[i]));
+                if (const std::int32_t code = name->append(static_cast<std::uint32_t>(variable->val.objid[i]));
                     code != kOk) {
                     return code;
                 }

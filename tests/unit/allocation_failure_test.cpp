@@ -3,6 +3,9 @@
 // objects it was given usable, and leak nothing (the sanitizer build checks).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
+
 #include <functional>
 
 #include "common/allocation.h"
@@ -207,4 +210,18 @@ TEST(AllocationFailure, LogSessionCreation) {
         }
         return true;
     });
+}
+
+TEST(ThreadReceiveBuffer, GrowsToTheLargestSizeAskedFor) {
+    std::thread([] {
+        auto* small = static_cast<std::uint8_t*>(tolv::thread_receive_buffer(16));
+        ASSERT_NE(small, nullptr);
+        std::memset(small, 1, 16);
+        // A second caller asking for more gets all of it (the sanitizer build
+        // sees any write past the buffer).
+        auto* large = static_cast<std::uint8_t*>(tolv::thread_receive_buffer(100000));
+        ASSERT_NE(large, nullptr);
+        std::memset(large, 2, 100000);
+        EXPECT_EQ(tolv::thread_receive_buffer(64), large);  // a smaller request keeps the large buffer
+    }).join();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <map>
 
@@ -88,6 +89,19 @@ TEST(GetData, CommunityIsTakenAtInitAndRequestsGoOutAsSnmpV1) {
     EXPECT_EQ(data->set_community(std::string(400, 'c').c_str()), 256);
 }
 
+TEST(GetData, TheUnboundedTextReadNeverWritesPast256Bytes) {
+    FakeNetwork network;
+    TableAgent agent(network);
+    agent.put("1.3.6.1.2.1.1.5.0", std::string(60000, 'h'));  // a hostile agent's sysName
+    auto data = made();
+    data->add_oid_string("1.3.6.1.2.1.1.5", true);
+    char buffer[1024];
+    std::memset(buffer, 'Z', sizeof buffer);
+    EXPECT_EQ(data->get_data(buffer), kErrNotFound);  // cut
+    EXPECT_EQ(std::string(buffer), std::string(255, 'h'));
+    for (std::size_t i = 256; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 'Z') << i;
+}
+
 TEST(GetData, ReadingAnswers) {
     FakeNetwork network;
     TableAgent agent(network, {{"1.3.6.1.2.1.1.7.0", "72"}, {"1.3.6.1.2.1.1.5.0", "a-rather-long-name"}}, false);
@@ -98,6 +112,7 @@ TEST(GetData, ReadingAnswers) {
     std::int32_t values[3] = {0, 0, -99};
     EXPECT_EQ(data->get_data(values, 3), kErrNotFound);
     EXPECT_EQ(values[0], -1);  // an OCTET STRING is no INTEGER
+    EXPECT_EQ(values[1], -1);
     EXPECT_EQ(values[2], -99);
     // Nothing left to ask for: no binding in the answer.
     std::int32_t value = 0;
@@ -183,5 +198,60 @@ TEST(GetData, SetReportsEveryRefusalOfTheAgent) {
         const Request request = read_request(network.sent().back().bytes);
         EXPECT_EQ(request.type, pms_pdu_type::kSetRequest);
         EXPECT_EQ(request.oids[0], "1.3.6.1.4.1.46712.1.9.5");
+    }
+}
+
+TEST(GetData, AWalkThatDoesNotFinishSaysSo) {
+    const std::string column = "1.3.6.1.2.1.25.3.2.1.3";
+    const struct {
+        const char* what;
+        std::function<Answer(const Request&, int)> answer;  // the agent's n-th answer (from 0)
+        std::int32_t result;
+        std::uint32_t rows;
+    } cases[] = {
+        {"genErr in row 3",
+         [&](const Request& r, int n) {
+             Answer a;
+             a.bindings = {{column + "." + std::to_string(n + 1), "row"}};
+             if (n == 2) {
+                 a.bindings = {{r.oids[0], ""}};
+                 a.error_status = 5;
+                 a.error_index = 1;
+             }
+             return a;
+         },
+         kErrNotFound, 2},
+        {"noSuchName: the end of an SNMPv1 view",
+         [&](const Request& r, int n) {
+             Answer a;
+             a.bindings = {{n < 2 ? column + "." + std::to_string(n + 1) : r.oids[0], n < 2 ? "row" : ""}};
+             if (n == 2) a.error_status = 2;
+             return a;
+         },
+         kOk, 2},
+        {"more bindings than asked, each answer",
+         [&](const Request& r, int n) {
+             Answer a;
+             for (const std::string& oid : r.oids) a.bindings.emplace_back(oid + "." + std::to_string(n + 1), "x");
+             a.bindings.emplace_back(column + ".99." + std::to_string(n), "extra");
+             return a;
+         },
+         kErrDecode, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNetwork network;
+        int answered = 0;
+        network.answer_with([&](const Datagram& sent) {
+            const Request request = read_request(sent.bytes);
+            return std::vector<Datagram>{{sent.host, sent.port, response_to(request, c.answer(request, answered++))}};
+        });
+        auto data = made();
+        data->add_oid_string(column.c_str(), false);
+        auto rows = own(pms_create_pdu_list(nullptr));
+        EXPECT_EQ(data->get_data(rows.get(), column.c_str()), c.result);
+        EXPECT_EQ(rows->get_count(), c.rows);
+        EXPECT_LE(answered, 4);  // and the requests did not grow
+        for (const Datagram& sent : network.sent()) EXPECT_EQ(read_request(sent.bytes).oids.size(), 1u);
     }
 }
