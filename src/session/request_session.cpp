@@ -6,6 +6,7 @@
 #include "session/request_id.h"
 #include "snmp/packet_buffer.h"
 #include "snmp/pdu.h"
+#include "snmp/target.h"
 #include "snmp/translator.h"
 #include "snmp/translator_registry.h"
 #include "tolvcomm/result_codes.h"
@@ -131,7 +132,7 @@ std::int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* targ
                 snmp_logger().log(log_level::kDebug, "_send_and_receive(): receive packet is too big.");
                 ended = true;
             } else if (result == kOk) {
-                result = pms_get_translator_registry()->decode(&datagram, pdu, target, pms_translate_type::kCommunity);
+                result = decode_answer(&datagram, pdu, target);
                 if (result != kErrDecode) {
                     ended = true;
                     if (result == kOk) answered_by = sender;
@@ -149,6 +150,37 @@ std::int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* targ
     if (answered_by != nullptr) answered_by->release();
     if (result == kErrTooBig) *fragments = 2;
     return result;
+}
+
+std::int32_t RequestSession::decode_answer(IPmsPacketBuffer* datagram, IPmsPdu* pdu, IPmsSnmpTarget* target) {
+    // Into scratch objects first: a message refused half-way (a bad value
+    // after a huge community, say) must leave no trace in the caller's PDU
+    // and target, or every later request would carry it.
+    std::int32_t code = kOk;
+    IPmsPdu* answer = pms_create_pdu(&code);
+    if (answer == nullptr) return code;
+    IPmsSnmpTarget* scratch = pms_create_target(target->get_security_model(), &code);
+    if (scratch == nullptr) {
+        answer->release();
+        return code;
+    }
+    code = pms_get_translator_registry()->decode(datagram, answer, scratch, pms_translate_type::kCommunity);
+    if (code == kOk) code = pdu->copy_header(answer);
+    if (code == kOk) {
+        void* from = nullptr;
+        void* to = nullptr;
+        if (scratch->query_interface(pms_target_id::kCommunity, &from) == kOk &&
+            target->query_interface(pms_target_id::kCommunity, &to) == kOk && from != nullptr && to != nullptr) {
+            code = static_cast<IPmsCommunity*>(to)->set_community(static_cast<IPmsCommunity*>(from)->get_community());
+        }
+    }
+    if (code == kOk) {
+        target->set_version(scratch->get_version());
+        pdu->set_bindings(answer->take_bindings());
+    }
+    scratch->release();
+    answer->release();
+    return code;
 }
 
 std::int32_t RequestSession::check_received_raw_packet(IPmsPdu* pdu, IPmsSnmpTarget*, IPmsPacketBuffer* packet) {

@@ -45,6 +45,9 @@ private:
     // `packet`; *from is a new sender address.
     std::int32_t receive(std::int32_t timeout_ms, IPmsPacketBuffer* packet, IPmcNetworkAddress** from);
     // Broadcast: adds a packet for the answer of a new sender.
+    // Decodes a matching answer into the PDU and the target only when the
+    // whole message reads.
+    std::int32_t decode_answer(IPmsPacketBuffer* datagram, IPmsPdu* pdu, IPmsSnmpTarget* target);
     std::int32_t add_answer(IPmsSnmpTarget* request_target, IPmsPacketBuffer* datagram, IPmcNetworkAddress* sender,
                             IPmsSnmpPacketList* list);
 

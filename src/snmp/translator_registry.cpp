@@ -124,7 +124,12 @@ std::int32_t CPmsTranslatorRegistry::peek_header(IPmsPacketBuffer* buffer, std::
     decoder->set_translate_type(translate_type);
     decoder->set_header_only(true);
     code = decoder->message(&packet);
-    if (const IPmsPdu* pdu = packet.get_pdu(); pdu != nullptr) {
+    const IPmsPdu* pdu = packet.get_pdu();
+    if (code == kOk && pdu != nullptr && pdu->get_type() == pms_pdu_type::kTrap && packet.get_target() != nullptr &&
+        packet.get_target()->get_version() == pms_version::kV1) {
+        return kErrDecode;  // an SNMPv1 trap has no request-id: it answers nothing
+    }
+    if (pdu != nullptr) {
         *request_id = pdu->get_request_id();
         *error_status = pdu->get_error_status();
     }

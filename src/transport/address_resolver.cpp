@@ -86,10 +86,12 @@ std::int32_t CPmcAddrInfoResolver::get_protocol(const char* text, EProtocol* out
         *out = IPmcNetworkAddress::IPX;
         return kOk;
     }
-    // A plain dotted quad is what the numeric lookup would call IPv4; every
-    // socket and every sender address comes this way, so it is read here.
+    // A canonical dotted quad is what the numeric lookup would call IPv4;
+    // every socket and every sender address comes this way, so it is read
+    // here. Anything else ("+1.2.3.4", " 1.2.3.4", "010.1.2.3") is left to
+    // the lookup, so that what is accepted also normalises.
     std::uint8_t bytes[4];
-    if (address_text::read_strict_ipv4(text, bytes)) {
+    if (address_text::read_canonical_ipv4(text, bytes)) {
         *out = IPmcNetworkAddress::IPv4;
         return kOk;
     }

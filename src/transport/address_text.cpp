@@ -44,6 +44,16 @@ bool read_plain_quad(const char* text, std::uint8_t out[4]) {
 }
 }  // namespace
 
+bool read_canonical_ipv4(const char* text, std::uint8_t out[4]) {
+    if (text == nullptr || !read_plain_quad(text, out)) return false;
+    // A leading zero makes the numeric conversion read octal: not ours to guess.
+    for (const char* p = text; *p != '\0'; ++p) {
+        const bool starts_group = p == text || p[-1] == '.';
+        if (starts_group && p[0] == '0' && p[1] >= '0' && p[1] <= '9') return false;
+    }
+    return true;
+}
+
 bool read_strict_ipv4(const char* text, std::uint8_t out[4]) {
     if (text == nullptr) return false;
     if (read_plain_quad(text, out)) return true;

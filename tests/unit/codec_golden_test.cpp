@@ -7,6 +7,7 @@
 #include "snmp/ber_reader.h"
 #include "snmp/ber_writer.h"
 #include "snmp/packet.h"
+#include "snmp/packet_buffer.h"
 #include "snmp/pdu.h"
 #include "snmp/target.h"
 #include "snmp/translator_registry.h"
@@ -322,6 +323,17 @@ TEST(CodecGolden, Traps) {
         ASSERT_EQ(decoded.code, kOk);
         EXPECT_EQ(packet->get_pdu()->get_trap_oid()->compare(c.trap_oid, nullptr), pms_oid_relation::kEqual);
         EXPECT_EQ(packet->get_pdu()->get_timestamp()->get_uint32(nullptr), 5u);
+        // A trap has no request-id: it can never pass for the answer to a
+        // request (not even to the process's first, whose id is 0).
+        Bytes bytes = encoded.bytes;
+        CPmsPacketBuffer buffer;
+        buffer.attach(bytes.data(), static_cast<std::uint32_t>(bytes.size()), pms_buffer_owner::kCaller);
+        std::int32_t error_status = -1;
+        std::int32_t request_id = -1;
+        EXPECT_NE(pms_get_translator_registry()->peek_header(&buffer, &error_status, &request_id,
+                                                             pms_translate_type::kCommunity),
+                  kOk);
+        buffer.detach(nullptr);
     }
     // Under the standard prefix, a last arc that is no generic number is
     // written as an enterprise-specific trap and reads back unchanged.

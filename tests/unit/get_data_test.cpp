@@ -255,3 +255,32 @@ TEST(GetData, AWalkThatDoesNotFinishSaysSo) {
         for (const Datagram& sent : network.sent()) EXPECT_EQ(read_request(sent.bytes).oids.size(), 1u);
     }
 }
+
+TEST(GetData, ARefusedAnswerLeavesNoTraceInTheNextRequest) {
+    FakeNetwork network;
+    bool hostile = true;
+    network.answer_with([&](const Datagram& sent) {
+        Request request = read_request(sent.bytes);
+        Answer answer;
+        answer.bindings = {{request.oids[0], "ABCD"}};
+        if (!hostile) return std::vector<Datagram>{{sent.host, sent.port, response_to(request, answer)}};
+        // The right request-id, a 2,000-byte community, then a NULL of four
+        // bytes, which no decoder accepts.
+        request.community = std::string(2000, 'c');
+        Bytes bytes = response_to(request, answer);
+        const Bytes value = {0x04, 0x04, 'A', 'B', 'C', 'D'};
+        const auto at = std::search(bytes.begin(), bytes.end(), value.begin(), value.end());
+        EXPECT_NE(at, bytes.end());
+        *at = 0x05;
+        return std::vector<Datagram>{{sent.host, sent.port, bytes}};
+    });
+    auto data = made();
+    data->add_oid_string("1.3.6.1.2.1.1.5", true);
+    char text[64];
+    EXPECT_EQ(data->get_text(text, sizeof text), kErrTimeout);  // refused, then nothing
+    hostile = false;
+    data->add_oid_string("1.3.6.1.2.1.1.5", true);
+    EXPECT_EQ(data->get_text(text, sizeof text), kOk);  // the object still asks as before
+    EXPECT_STREQ(text, "ABCD");
+    EXPECT_EQ(read_request(network.sent().back().bytes).community, "public");
+}

@@ -112,6 +112,24 @@ TEST_P(ResolverTest, NumericTexts) {
     EXPECT_FALSE(equal);
 }
 
+TEST_P(ResolverTest, WhatIsTakenForIpv4AlsoNormalisesAndEqualsItself) {
+    if (!addrinfo()) GTEST_SKIP() << "the IPv4/IPX resolver reads its own dotted pattern";
+    for (const char* text : {" 1.2.3.4", "+1.2.3.4", "1. 2.3.4", "1.2.3.4 ", "010.0.0.1", "1.2.3", "0x7f.0.0.1"}) {
+        SCOPED_TRACE(text);
+        P::EProtocol protocol = P::Unspecified;
+        if (pmc_address_protocol(text, &protocol) != kOk) continue;  // refused: fine
+        std::int32_t code = 1;
+        const std::string numeric = numeric_text(text, &code);
+        EXPECT_EQ(code, kOk);  // taken as an address, it normalises
+        bool equal = false;
+        EXPECT_EQ(pmc_address_equal(text, text, &equal), kOk);
+        EXPECT_TRUE(equal);
+    }
+    P::EProtocol protocol = P::Unspecified;
+    EXPECT_NE(pmc_address_protocol(" 1.2.3.4", &protocol), kOk);
+    EXPECT_NE(pmc_address_protocol("+1.2.3.4", &protocol), kOk);
+}
+
 TEST_P(ResolverTest, SetTextKeepsTheProtocolFixed) {
     auto address = own(pmc_create_network_address(nullptr));
     EXPECT_EQ(address->set_text("192.168.0.1"), kOk);
