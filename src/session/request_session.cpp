@@ -213,6 +213,7 @@ std::int32_t RequestSession::fragment_pdu(IPmsPdu* pdu, std::uint32_t fragments,
         list->release();
         return kErrCannotSplit;
     }
+    IPmsPdu* unlisted = nullptr;  // a fragment the list could not take
     for (std::uint32_t i = 0; i < fragments && code == kOk; ++i) {
         IPmsPdu* fragment = pdu->clone(&code);  // the header only: the PDU has no bindings now
         if (fragment == nullptr) break;
@@ -222,10 +223,11 @@ std::int32_t RequestSession::fragment_pdu(IPmsPdu* pdu, std::uint32_t fragments,
             break;
         }
         fragment->set_bindings(part);
-        if (code = list->add_tail(fragment); code != kOk) fragment->release();
+        if (code = list->add_tail(fragment); code != kOk) unlisted = fragment;
     }
     if (code != kOk) {
-        // Give back what was split off, in order, before leaving.
+        // Give back what was split off, in order, before leaving: the listed
+        // fragments, the one the list could not take, then the rest.
         for (IPmcPtrListIterator* it = list->create_iterator(nullptr); it != nullptr;) {
             IPmsPdu* fragment = list->get_at(it);
             if (fragment == nullptr) {
@@ -234,6 +236,10 @@ std::int32_t RequestSession::fragment_pdu(IPmsPdu* pdu, std::uint32_t fragments,
             }
             while (IPmsVarBind* binding = fragment->pop_front()) pdu->append(binding);
             list->next(it);
+        }
+        if (unlisted != nullptr) {
+            while (IPmsVarBind* binding = unlisted->pop_front()) pdu->append(binding);
+            unlisted->release();
         }
         while (IPmsVarBind* binding = taken->pop_front()) pdu->append(binding);
         taken->release();

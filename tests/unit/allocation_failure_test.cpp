@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <functional>
 
 #include "common/allocation.h"
+#include "agent_double.h"
 #include "common/byte_string.h"
+#include "fake_network.h"
+#include "session/request_session.h"
 #include "log/log_manager.h"
 #include "test_objects.h"
 #include "snmp/packet.h"
@@ -224,4 +228,41 @@ TEST(ThreadReceiveBuffer, GrowsToTheLargestSizeAskedFor) {
         std::memset(large, 2, 100000);
         EXPECT_EQ(tolv::thread_receive_buffer(64), large);  // a smaller request keeps the large buffer
     }).join();
+}
+
+TEST(AllocationFailure, ASplitRequestThatFailsGivesEveryBindingBack) {
+    tolv::testing::FakeNetwork network;
+    network.answer_with([](const tolv::testing::Datagram& sent) {
+        const auto request = tolv::testing::read_request(sent.bytes);
+        return std::vector<tolv::testing::Datagram>{
+            {sent.host, sent.port, tolv::testing::response_to(request, tolv::testing::echo(request))}};
+    });
+    auto target = own(tolv::testing::community_target(pms_version::kV1, "public", 300));
+    auto address = own(pmc_create_network_address(nullptr));
+    address->set_text("10.0.0.7");
+    address->set_port(161);
+    target->set_address(address.get());
+    target->set_timeout(100);
+    sweep("a split request", [&](long n) {
+        auto pdu = own(pms_create_pdu(nullptr));
+        pdu->set_type(pms_pdu_type::kGetRequest);
+        for (int i = 0; i < 12; ++i) {
+            pdu->add(pms_create_oid_from_text(("1.3.6.1.4.1.46712.1.2.3.4.5.6.7.8." + std::to_string(i)).c_str(),
+                                              nullptr),
+                     nullptr);
+        }
+        auto session = own(pms_create_request_session(nullptr));
+        std::int32_t result = kOk;
+        {
+            Armed armed(n);
+            result = session->send_sync(pdu.get(), target.get());
+        }
+        // Whatever failed, the request keeps its twelve bindings in order.
+        EXPECT_EQ(pdu->get_bindings()->get_count(), 12u) << "allocation " << n << ", result " << result;
+        for (std::uint32_t i = 0; i < pdu->get_bindings()->get_count(); ++i) {
+            const std::string oid = text_of(pdu->get_bindings()->get(i)->get_oid());
+            EXPECT_EQ(oid.substr(oid.rfind('.') + 1), std::to_string(i)) << "allocation " << n;
+        }
+        return result == kOk;
+    });
 }
