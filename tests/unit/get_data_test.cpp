@@ -43,30 +43,36 @@ TEST(GetData, InitChoosesTheMaximumSizeByProtocol) {
         const char* address;
         P::EProtocol protocol;
         std::uint32_t asked;
-        std::int32_t kept;
+        std::uint32_t kept;
     } cases[] = {
         {"10.0.0.7", P::IPv4, 0, 1400},   {"10.0.0.7", P::IPv4, 9000, 1400}, {"10.0.0.7", P::IPv4, 800, 800},
         {"00000001:00c0ffee0001", P::IPX, 0, 546}, {"00000001:00c0ffee0001", P::IPX, 1000, 546},
     };
     for (const auto& c : cases) {
-        FakeNetwork network;
-        network.answer_with([](const Datagram& sent) {
-            const Request request = read_request(sent.bytes);
-            return std::vector<Datagram>{{sent.host, sent.port, response_to(request, echo(request))}};
-        });
-        auto data = own(static_cast<CPmcGetData*>(pmc_create_get_data(nullptr)));
-        ASSERT_EQ(data->init(c.address, c.protocol, 161, 1, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, 1000, 0,
-                             c.asked),
-                  kOk);
-        // Fill a request until it must be split: its messages stay within the maximum.
-        for (int i = 0; i < 80; ++i) data->add_oid_string("1.3.6.1.4.1.46712.1.2.3.4.5.6.7.8.9", true);
-        std::int32_t value = 0;
-        EXPECT_EQ(data->get_data(&value), kOk);
-        std::size_t largest = 0;
-        for (const Datagram& sent : network.sent()) largest = std::max(largest, sent.bytes.size());
-        EXPECT_LE(largest, static_cast<std::size_t>(c.kept)) << c.asked;
-        EXPECT_GT(largest, static_cast<std::size_t>(c.kept) / 2) << c.asked;  // halves of a request too big
-        EXPECT_GT(network.sent().size(), 1u);
+        SCOPED_TRACE(std::string(c.address) + " asked " + std::to_string(c.asked));
+        // Grow the request one binding at a time until it must be split: the
+        // largest request sent whole fits the maximum, one binding more not.
+        std::size_t largest_whole = 0;
+        std::size_t step = 0;
+        for (int bindings = 1; bindings < 200; ++bindings) {
+            FakeNetwork network;
+            network.answer_with([](const Datagram& sent) {
+                const Request request = read_request(sent.bytes);
+                return std::vector<Datagram>{{sent.host, sent.port, response_to(request, echo(request))}};
+            });
+            auto data = own(pmc_create_get_data(nullptr));
+            ASSERT_EQ(data->init(c.address, c.protocol, 161, 1, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, 1000, 0,
+                                 c.asked),
+                      kOk);
+            for (int i = 0; i < bindings; ++i) data->add_oid_string("1.3.6.1.4.1.46712.1.2.3.4.5.6.7.8.9", true);
+            std::int32_t value = 0;
+            ASSERT_EQ(data->get_data(&value), kOk);
+            if (network.sent().size() > 1) break;
+            step = network.sent()[0].bytes.size() - largest_whole;
+            largest_whole = network.sent()[0].bytes.size();
+        }
+        EXPECT_LE(largest_whole, c.kept);
+        EXPECT_GT(largest_whole + step, c.kept);
     }
 }
 

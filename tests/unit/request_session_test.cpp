@@ -123,7 +123,7 @@ TEST_F(RequestSessionTest, ForeignAndUndecodableAnswersAreSkippedWithinTheTry) {
     EXPECT_EQ(value_text(pdu.get(), 0), "value of 1.3.6.1.2.1.1.1.0");
 }
 
-TEST_F(RequestSessionTest, TheLastForeignAnswerOfTheLastTryIsTheResult) {
+TEST_F(RequestSessionTest, AForeignAnswerFollowedBySilenceTimesOut) {
     network.answer_with([](const Datagram& sent) {
         const Request request = read_request(sent.bytes);
         Answer foreign = echo(request);
