@@ -3,7 +3,10 @@
 //   M1  GetRequest for sysObjectID.0 (43 bytes)
 //   M2  GetResponse of 12 bindings of mixed types, one job-table row (395 bytes)
 //   M3  GetResponse of 40 OCTET STRING bindings of 24 bytes (1795 bytes)
-// Decode: bytes to a PDU object and its release. Encode: PDU object to bytes.
+// Decode: bytes to a PDU object and its release. Encode: PDU object to bytes,
+// Net-SNMP in its default (reverse) encoding. Before anything is timed,
+// both encoders must write the very bytes of each message and both decoders
+// must read it (the run stops otherwise).
 //
 // With --count OP MESSAGE N the binary instead runs one operation N times
 // inside measured_loop(), for instruction counts under callgrind
@@ -121,6 +124,9 @@ struct NetSnmpEncoder {
     netsnmp_pdu* pdu;
     netsnmp_session session{};
     explicit NetSnmpEncoder(const Bytes& bytes) : pdu(netsnmp_decode(bytes)) {
+        // The library's default, which init_snmp() would set: the message is
+        // written back to front.
+        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_REVERSE_ENCODE, 1);
         session.version = pdu->version;
         session.community = pdu->community;
         session.community_len = pdu->community_len;
@@ -128,6 +134,18 @@ struct NetSnmpEncoder {
         session.sndMsgMaxSize = kMaxMessageSize;
     }
     ~NetSnmpEncoder() { snmp_free_pdu(pdu); }
+    // The bytes written (reverse encoding leaves them at the buffer's end).
+    Bytes encoded() {
+        size_t length = kMaxMessageSize;
+        size_t offset = 0;
+        auto* packet = static_cast<u_char*>(std::malloc(length));
+        Bytes out;
+        if (snmp_build(&packet, &length, &offset, &session, pdu) == 0) {
+            out.assign(packet + length - offset, packet + length);
+        }
+        std::free(packet);
+        return out;
+    }
     bool run() {
         size_t length = kMaxMessageSize;
         size_t offset = 0;
@@ -137,6 +155,31 @@ struct NetSnmpEncoder {
         return ok;
     }
 };
+
+// Both sides must do the same work: each encoder writes the message's very
+// bytes, each decoder reads it.
+bool same_work() {
+    bool same = true;
+    for (int i = 0; i < 3; ++i) {
+        OurEncoder ours(message(i));
+        NetSnmpEncoder theirs(message(i));
+        ours.run();
+        const Bytes our_bytes(ours.buffer->cur(), ours.buffer->cur() + ours.buffer->remaining());
+        const Bytes their_bytes = theirs.encoded();
+        if (our_bytes != message(i) || their_bytes != message(i)) {
+            std::fprintf(stderr, "M%d: the encoders differ (ours %zu bytes, Net-SNMP %zu, message %zu)\n", i + 1,
+                         our_bytes.size(), their_bytes.size(), message(i).size());
+            same = false;
+        }
+        OurDecoder our_decoder(message(i));
+        NetSnmpDecoder their_decoder(message(i));
+        if (!our_decoder.run() || !their_decoder.run()) {
+            std::fprintf(stderr, "M%d: a decoder refused the message\n", i + 1);
+            same = false;
+        }
+    }
+    return same;
+}
 
 template <class Operation>
 void run_benchmark(benchmark::State& state) {
@@ -209,6 +252,7 @@ int count_run(int index, long count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!same_work()) return 1;
     if (argc == 3 && std::strcmp(argv[1], "--paired") == 0) {
         const int rounds = std::atoi(argv[2]);
         std::printf("%-8s %-3s %10s %10s %7s\n", "op", "msg", "ours", "net-snmp", "ratio");

@@ -11,6 +11,8 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLV_BUILD_BENCH
 cmake --build build/bench --target codec_bench >/dev/null
 bench=build/bench/bench/codec_bench
 
+echo "ours: the library's BER codec; Net-SNMP: snmp_build in its default reverse encoding and snmp_pdu_parse;"
+echo "both write the same bytes of each message and read it (checked before timing)."
 echo "time per message, paired rounds (thread CPU time, medians of 41 rounds, ns):"
 "$bench" --paired 41
 

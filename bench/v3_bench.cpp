@@ -1,8 +1,12 @@
-// 200 sequential SNMPv3 authPriv GETs (SHA, AES) against the agent, each a
-// complete exchange: through GetData, and through Net-SNMP's own library
-// doing the same work per request (a new session, engine-ID discovery, keys
-// from the pass phrases). Rounds of both alternate; the client CPU per GET
-// (user + sys) and the ratio ours / Net-SNMP are the medians.
+// 200 sequential SNMPv3 authPriv GETs (SHA, AES) against the agent, three
+// ways, in alternating rounds:
+//   GetData    a new GetData object per GET (a new session with its
+//              engine-ID probe; the keys of the pass phrases cached)
+//   same work  Net-SNMP's own library doing what GetData does: a new session
+//              and engine-ID probe per GET, the keys made once
+//   best use   Net-SNMP at its best: one session, engine found once, 200 GETs
+// Reported: client CPU per GET (user + sys) and the ratios against both,
+// medians of per-round ratios.
 //
 //   v3_bench ADDRESS PORT [ROUNDS]
 #include <sys/resource.h>
@@ -43,43 +47,75 @@ double ours(const char* address, std::uint16_t port) {
     return (cpu_seconds() - start) / kGets;
 }
 
-double netsnmp(const char* address, std::uint16_t port) {
+// The session settings of the user, with its keys made once.
+netsnmp_session user_settings(const std::string& peer) {
+    static u_char auth_key[USM_AUTH_KU_LEN];
+    static size_t auth_key_length = 0;
+    static u_char priv_key[USM_PRIV_KU_LEN];
+    static size_t priv_key_length = 0;
+    if (auth_key_length == 0) {
+        auth_key_length = sizeof auth_key;
+        generate_Ku(usmHMACSHA1AuthProtocol, USM_AUTH_PROTO_SHA_LEN, reinterpret_cast<const u_char*>(kAuth),
+                    std::strlen(kAuth), auth_key, &auth_key_length);
+        priv_key_length = sizeof priv_key;
+        generate_Ku(usmHMACSHA1AuthProtocol, USM_AUTH_PROTO_SHA_LEN, reinterpret_cast<const u_char*>(kPriv),
+                    std::strlen(kPriv), priv_key, &priv_key_length);
+    }
+    netsnmp_session settings;
+    snmp_sess_init(&settings);
+    settings.peername = const_cast<char*>(peer.c_str());
+    settings.version = SNMP_VERSION_3;
+    settings.securityName = const_cast<char*>(kUser);
+    settings.securityNameLen = std::strlen(kUser);
+    settings.securityLevel = SNMP_SEC_LEVEL_AUTHPRIV;
+    settings.securityAuthProto = usmHMACSHA1AuthProtocol;
+    settings.securityAuthProtoLen = USM_AUTH_PROTO_SHA_LEN;
+    std::memcpy(settings.securityAuthKey, auth_key, auth_key_length);
+    settings.securityAuthKeyLen = auth_key_length;
+    settings.securityPrivProto = usmAESPrivProtocol;
+    settings.securityPrivProtoLen = USM_PRIV_PROTO_AES_LEN;
+    std::memcpy(settings.securityPrivKey, priv_key, priv_key_length);
+    settings.securityPrivKeyLen = priv_key_length;
+    settings.contextName = const_cast<char*>("public");
+    settings.contextNameLen = 6;
+    settings.timeout = 3000000;
+    return settings;
+}
+
+bool get(void* session) {
+    netsnmp_pdu* request = snmp_pdu_create(SNMP_MSG_GET);
+    oid name[] = {1, 3, 6, 1, 2, 1, 1, 5, 0};
+    snmp_add_null_var(request, name, 9);
+    netsnmp_pdu* answer = nullptr;
+    const bool ok = snmp_sess_synch_response(session, request, &answer) == STAT_SUCCESS && answer != nullptr &&
+                    answer->variables != nullptr && answer->variables->type == ASN_OCTET_STR;
+    if (answer != nullptr) snmp_free_pdu(answer);
+    return ok;
+}
+
+// A new session (and so an engine-ID probe) per GET, as GetData works.
+double netsnmp_same_work(const char* address, std::uint16_t port) {
     const std::string peer = std::string(address) + ":" + std::to_string(port);
     const double start = cpu_seconds();
     for (int i = 0; i < kGets; ++i) {
-        netsnmp_session settings;
-        snmp_sess_init(&settings);
-        settings.peername = const_cast<char*>(peer.c_str());
-        settings.version = SNMP_VERSION_3;
-        settings.securityName = const_cast<char*>(kUser);
-        settings.securityNameLen = std::strlen(kUser);
-        settings.securityLevel = SNMP_SEC_LEVEL_AUTHPRIV;
-        settings.securityAuthProto = usmHMACSHA1AuthProtocol;
-        settings.securityAuthProtoLen = USM_AUTH_PROTO_SHA_LEN;
-        settings.securityAuthKeyLen = USM_AUTH_KU_LEN;
-        generate_Ku(settings.securityAuthProto, settings.securityAuthProtoLen, reinterpret_cast<const u_char*>(kAuth),
-                    std::strlen(kAuth), settings.securityAuthKey, &settings.securityAuthKeyLen);
-        settings.securityPrivProto = usmAESPrivProtocol;
-        settings.securityPrivProtoLen = USM_PRIV_PROTO_AES_LEN;
-        settings.securityPrivKeyLen = USM_PRIV_KU_LEN;
-        generate_Ku(settings.securityAuthProto, settings.securityAuthProtoLen, reinterpret_cast<const u_char*>(kPriv),
-                    std::strlen(kPriv), settings.securityPrivKey, &settings.securityPrivKeyLen);
-        settings.contextName = const_cast<char*>("public");
-        settings.contextNameLen = 6;
-        settings.timeout = 3000000;
+        netsnmp_session settings = user_settings(peer);
         void* session = snmp_sess_open(&settings);
-        if (session == nullptr) {
-            std::fprintf(stderr, "snmp_sess_open failed\n");
-            continue;
-        }
-        netsnmp_pdu* request = snmp_pdu_create(SNMP_MSG_GET);
-        oid name[] = {1, 3, 6, 1, 2, 1, 1, 5, 0};
-        snmp_add_null_var(request, name, 9);
-        netsnmp_pdu* answer = nullptr;
-        if (snmp_sess_synch_response(session, request, &answer) != STAT_SUCCESS) std::fprintf(stderr, "GET failed\n");
-        if (answer != nullptr) snmp_free_pdu(answer);
-        snmp_sess_close(session);
+        if (session == nullptr || !get(session)) std::fprintf(stderr, "Net-SNMP GET failed\n");
+        if (session != nullptr) snmp_sess_close(session);
     }
+    return (cpu_seconds() - start) / kGets;
+}
+
+// One session for all GETs: Net-SNMP's best use.
+double netsnmp_best_use(const char* address, std::uint16_t port) {
+    const std::string peer = std::string(address) + ":" + std::to_string(port);
+    const double start = cpu_seconds();
+    netsnmp_session settings = user_settings(peer);
+    void* session = snmp_sess_open(&settings);
+    for (int i = 0; i < kGets; ++i) {
+        if (session == nullptr || !get(session)) std::fprintf(stderr, "Net-SNMP GET failed\n");
+    }
+    if (session != nullptr) snmp_sess_close(session);
     return (cpu_seconds() - start) / kGets;
 }
 
@@ -98,15 +134,21 @@ int main(int argc, char** argv) {
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
     ours(address, port);  // both set up the library once before measuring
     init_snmp("");
-    std::vector<double> our_times, their_times, ratios;
+    std::vector<double> our_times, same_times, best_times, same_ratios, best_ratios;
     for (int round = 0; round < rounds; ++round) {
         our_times.push_back(ours(address, port));
-        their_times.push_back(netsnmp(address, port));
-        ratios.push_back(our_times.back() / their_times.back());
+        same_times.push_back(netsnmp_same_work(address, port));
+        best_times.push_back(netsnmp_best_use(address, port));
+        same_ratios.push_back(our_times.back() / same_times.back());
+        best_ratios.push_back(our_times.back() / best_times.back());
     }
+    std::printf("GetData: a new object and session per GET (engine probe each time, keys cached); same work:\n");
+    std::printf("Net-SNMP with a new session and probe per GET, keys made once; best use: one Net-SNMP session\n");
     std::printf("SNMPv3 authPriv GET (SHA, AES), %d per round, %d rounds (medians):\n", kGets, rounds);
-    std::printf("  GetData   %8.1f us client CPU per GET\n", median(our_times) * 1e6);
-    std::printf("  Net-SNMP  %8.1f us client CPU per GET\n", median(their_times) * 1e6);
-    std::printf("ratio GetData / Net-SNMP %.3f\n", median(ratios));
+    std::printf("  GetData              %8.1f us client CPU per GET\n", median(our_times) * 1e6);
+    std::printf("  Net-SNMP, same work  %8.1f us\n", median(same_times) * 1e6);
+    std::printf("  Net-SNMP, best use   %8.1f us\n", median(best_times) * 1e6);
+    std::printf("ratios: GetData / same work %.3f, GetData / best use %.3f\n", median(same_ratios),
+                median(best_ratios));
     return 0;
 }

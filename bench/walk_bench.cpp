@@ -1,7 +1,8 @@
 // Walks a 1000-row table on the agent three ways and reports the client's
 // CPU time (user + sys) per exchange:
 //   GetData   the library's walk (one GetNextRequest per row)
-//   snmpwalk  Net-SNMP's tool, run as a child (snmpwalk -v1)
+//   snmpwalk  Net-SNMP's tool, run as a child (snmpwalk -v1), its steady
+//             cost per exchange: the walk minus a one-exchange walk
 //   floor     what the operating system must do per exchange when every
 //             exchange has its own socket: socket, bind, send the same
 //             request bytes, receive the answer, close
@@ -9,7 +10,7 @@
 //             exchange with a time-out needs (a blocking receive cannot
 //             time out)
 // Rounds of GetData and floor alternate, so that a noisy machine's drift
-// cancels out; the ratio is the median of the rounds.
+// cancels out; every ratio is the median of the per-round ratios.
 //
 //   walk_bench ADDRESS PORT [ROUNDS]
 #include <arpa/inet.h>
@@ -106,19 +107,29 @@ double floor_loop(const char* address, std::uint16_t port, int exchanges, const 
     return (cpu_seconds(RUSAGE_SELF) - start) / exchanges;
 }
 
-double snmpwalk_run(const char* address, std::uint16_t port, int exchanges) {
+// The CPU of one snmpwalk -v1 of `root` (a child process, start included).
+double snmpwalk_cpu(const char* address, std::uint16_t port, const char* root) {
     const std::string target = std::string(address) + ":" + std::to_string(port);
     const double start = cpu_seconds(RUSAGE_CHILDREN);
     const pid_t child = fork();
     if (child == 0) {
         std::freopen("/dev/null", "w", stdout);
-        execlp("snmpwalk", "snmpwalk", "-v1", "-c", kCommunity, "-On", "-m", "", "-M", "/nonexistent", target.c_str(),
-               kColumn, static_cast<char*>(nullptr));
+        execlp("snmpwalk", "snmpwalk", "-v1", "-c", kCommunity, "-On", "-CI", "-m", "", "-M", "/nonexistent",
+               target.c_str(), root, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return (cpu_seconds(RUSAGE_CHILDREN) - start) / exchanges;
+    return cpu_seconds(RUSAGE_CHILDREN) - start;
+}
+
+// snmpwalk's steady cost per exchange: the whole walk minus a walk of one
+// exchange (a one-row subtree), so that its process start drops out.
+double snmpwalk_per_exchange(const char* address, std::uint16_t port, int exchanges) {
+    const std::string one_row = std::string(kColumn) + ".1";
+    const double whole = snmpwalk_cpu(address, port, kColumn);
+    const double start_only = snmpwalk_cpu(address, port, one_row.c_str());
+    return (whole - start_only) / (exchanges - 1);
 }
 
 }  // namespace
@@ -132,27 +143,30 @@ int main(int argc, char** argv) {
     const auto port = static_cast<std::uint16_t>(std::atoi(argv[2]));
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
     const std::vector<std::uint8_t> request = first_request();
-    std::vector<double> ours, floors, waits, walks, ratios, wait_ratios, ours_user, floor_user;
+    std::vector<double> ours, floors, waits, walks, ratios, wait_ratios, walk_ratios, ours_user, floor_user;
     int exchanges = 0;
     for (int round = 0; round < rounds; ++round) {
         ours.push_back(getdata_walk(address, port, &exchanges));
-        floors.push_back(floor_loop(address, port, exchanges, request, false));
-        waits.push_back(floor_loop(address, port, exchanges, request, true));
-        wait_ratios.push_back(ours.back() / waits.back());
-        walks.push_back(snmpwalk_run(address, port, exchanges));
-        ratios.push_back(ours.back() / floors.back());
         ours_user.push_back(last_user_ours);
+        floors.push_back(floor_loop(address, port, exchanges, request, false));
         floor_user.push_back(last_user_floor);
+        waits.push_back(floor_loop(address, port, exchanges, request, true));
+        walks.push_back(snmpwalk_per_exchange(address, port, exchanges));
+        ratios.push_back(ours.back() / floors.back());
+        wait_ratios.push_back(ours.back() / waits.back());
+        walk_ratios.push_back(ours.back() / walks.back());
     }
-    std::printf("exchanges per walk: %d, rounds: %d (medians)\n", exchanges, rounds);
+    std::printf("GetData: the library's walk; floor+wait: socket, bind, sendto, poll, recvfrom, close per exchange\n");
+    std::printf("(what a client with a time-out must do); snmpwalk: its steady cost per exchange (whole walk\n");
+    std::printf("minus a one-exchange walk, so its process start drops out)\n");
+    std::printf("exchanges per walk: %d, rounds: %d (medians; ratios are medians of per-round ratios)\n", exchanges,
+                rounds);
     std::printf("client CPU per exchange (user + sys):\n");
-    std::printf("  GetData   %7.2f us (user %.2f)\n", median(ours) * 1e6, median(ours_user) * 1e6);
-    std::printf("  snmpwalk  %7.2f us\n", median(walks) * 1e6);
-    std::printf("  floor     %7.2f us (user %.2f)\n", median(floors) * 1e6, median(floor_user) * 1e6);
-    std::printf("  floor+wait%7.2f us\n", median(waits) * 1e6);
-    std::printf(
-        "ratios: GetData / floor %.3f, GetData / floor+wait %.3f, snmpwalk / floor %.3f, GetData / snmpwalk "
-        "%.3f\n",
-        median(ratios), median(wait_ratios), median(walks) / median(floors), median(ours) / median(walks));
+    std::printf("  GetData    %7.2f us (user %.2f)\n", median(ours) * 1e6, median(ours_user) * 1e6);
+    std::printf("  floor+wait %7.2f us\n", median(waits) * 1e6);
+    std::printf("  floor      %7.2f us (user %.2f; no poll)\n", median(floors) * 1e6, median(floor_user) * 1e6);
+    std::printf("  snmpwalk   %7.2f us\n", median(walks) * 1e6);
+    std::printf("ratios: GetData / floor+wait %.3f (goal <= 1.10), GetData / floor %.3f, GetData / snmpwalk %.3f\n",
+                median(wait_ratios), median(ratios), median(walk_ratios));
     return 0;
 }
