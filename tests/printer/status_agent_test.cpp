@@ -47,8 +47,8 @@ bool same_time(const JOVDateTime& t, std::tuple<int, int, int, int, int, int> wa
 
 // What Net-SNMP's snmpget reads of the cancel object of a job (octets as arcs).
 std::string cancel_value(const std::string& id_arcs) {
-    const std::string command = std::string("snmpget -v1 -c private -Oqv -t 2 -r 1 ") + kQt58 + " " +
-                                kCancelObject + id_arcs + " 2>&1";
+    const std::string command =
+        std::string("snmpget -v1 -c private -Oqv -t 2 -r 1 ") + kQt58 + " " + kCancelObject + id_arcs + " 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[256];
@@ -90,10 +90,14 @@ TEST(StatusAgentTest, EveryTableReadsWhatThePrinterHolds) {
         const struct {
             std::int32_t type, status;
             const char* description;
-        } devices[] = {{3, 2, "Printer Controller v2.14.3 - Processor"}, {5, 2, "Ventra QT58 print engine"},
-                       {6, 2, "Fixed disk 320 GB"},   {4, 2, "Ethernet 1000BASE-T"},
-                       {102, 2, "Colour scanner 600 dpi"}, {103, 2, "Copier unit"},
-                       {104, 3, "Fax unit G3"},       {105, 2, "Document feeder, duplex scan"},
+        } devices[] = {{3, 2, "Printer Controller v2.14.3 - Processor"},
+                       {5, 2, "Ventra QT58 print engine"},
+                       {6, 2, "Fixed disk 320 GB"},
+                       {4, 2, "Ethernet 1000BASE-T"},
+                       {102, 2, "Colour scanner 600 dpi"},
+                       {103, 2, "Copier unit"},
+                       {104, 3, "Fax unit G3"},
+                       {105, 2, "Document feeder, duplex scan"},
                        {108, 5, "Finisher FS-5"}};
         for (std::int32_t i = 0; i < count; ++i) {
             JOVDeviceInfo device{};
@@ -137,8 +141,8 @@ TEST(StatusAgentTest, EveryTableReadsWhatThePrinterHolds) {
         const struct {
             std::int32_t level;
             const char* description;
-        } toners[] = {{62, "Black Toner (K)"}, {-3, "Cyan Toner (C)"}, {-2, "Magenta Toner (M)"},
-                      {8, "Yellow Toner (Y)"}};
+        } toners[] = {
+            {62, "Black Toner (K)"}, {-3, "Cyan Toner (C)"}, {-2, "Magenta Toner (M)"}, {8, "Yellow Toner (Y)"}};
         for (std::int32_t i = 0; i < count; ++i) {
             JOVTonerInfo toner{};
             ASSERT_EQ(s.status.toner(i, &toner), kOk);
@@ -173,49 +177,50 @@ TEST(StatusAgentTest, EveryTableReadsWhatThePrinterHolds) {
 }
 
 TEST(StatusAgentTest, JobsCarryTheirLocalisedTextsIdentifiersAndTimes) {
-    Status s;
-    std::int32_t count = 0;
-    ASSERT_EQ(s.status.job_count(0, &count), kOk);
-    ASSERT_EQ(count, 6);
-    // Distinct (device, value) texts of the six jobs: each asked once.
-    EXPECT_EQ(s.status.localised_text_requests(), 14u);
+    for (const auto& [protocol, address] : {std::pair{P::IPv4, kQt58}, std::pair{P::IPv6, "::1"}}) {
+        SCOPED_TRACE(address);
+        Status s(address, protocol);
+        std::int32_t count = 0;
+        ASSERT_EQ(s.status.job_count(0, &count), kOk);
+        ASSERT_EQ(count, 6);
+        // Distinct (device, value) texts of the six jobs: each asked once.
+        EXPECT_EQ(s.status.localised_text_requests(), 14u);
 
-    JOVJobInfo job{};
-    ASSERT_NE(find_job(s.status, count, bytes({0x4A, 0x80, 0xC3, 0xA9, 0xFF, 0x10, 0x7F, 0x01}), &job), nullptr);
-    EXPECT_EQ(job.state, 2);
-    EXPECT_EQ(job.type, 1);
-    EXPECT_EQ(job.value, 3);
-    EXPECT_EQ(job.unsigned1, 3u);
-    EXPECT_EQ(job.unsigned2, 1u);
-    EXPECT_STREQ(job.text1, "Impression\xE2\x80\xA6");
-    EXPECT_STREQ(job.text2, "Traitement");
-    EXPECT_STREQ(job.text3, "Aucune");
-    EXPECT_STREQ(job.name, "R\xC3\xA9sum\xC3\xA9 \xE2\x80\x93 final.docx");
-    EXPECT_TRUE(same_time(job.time1, {2026, 12, 12, 9, 42, 30}));  // 11 octets
-    EXPECT_TRUE(same_time(job.time2, {2026, 12, 12, 9, 41, 7}));   // 8 octets
-    EXPECT_TRUE(same_time(job.time3, {0, 0, 0, 0, 0, 0}));
+        JOVJobInfo job{};
+        ASSERT_NE(find_job(s.status, count, bytes({0x4A, 0x80, 0xC3, 0xA9, 0xFF, 0x10, 0x7F, 0x01}), &job), nullptr);
+        EXPECT_EQ(job.state, 2);
+        EXPECT_EQ(job.type, 1);
+        EXPECT_EQ(job.value, 3);
+        EXPECT_EQ(job.unsigned1, 3u);
+        EXPECT_EQ(job.unsigned2, 1u);
+        EXPECT_STREQ(job.text1, "Impression\xE2\x80\xA6");
+        EXPECT_STREQ(job.text2, "Traitement");
+        EXPECT_STREQ(job.text3, "Aucune");
+        EXPECT_STREQ(job.name, "R\xC3\xA9sum\xC3\xA9 \xE2\x80\x93 final.docx");
+        EXPECT_TRUE(same_time(job.time1, {2026, 12, 12, 9, 42, 30}));  // 11 octets
+        EXPECT_TRUE(same_time(job.time2, {2026, 12, 12, 9, 41, 7}));   // 8 octets
+        EXPECT_TRUE(same_time(job.time3, {0, 0, 0, 0, 0, 0}));
 
-    ASSERT_NE(find_job(s.status, count, "SCN\xA0\xA1\xA2\xA3\xA4", &job), nullptr);
-    EXPECT_EQ(job.state, 5);
-    EXPECT_STREQ(job.text1, "Scan: Annul\xC3\xA9");  // device 2's texts
-    EXPECT_STREQ(job.text3, "Scan: Bourrage papier");
-    // The identifier with zero octets travels escaped.
-    ASSERT_NE(find_job(s.status, count, "%4a0000070000002a", &job), nullptr);
-    EXPECT_STREQ(job.name, "Label sheet");
+        ASSERT_NE(find_job(s.status, count, "SCN\xA0\xA1\xA2\xA3\xA4", &job), nullptr);
+        EXPECT_EQ(job.state, 5);
+        EXPECT_STREQ(job.text1, "Scan: Annul\xC3\xA9");  // device 2's texts
+        EXPECT_STREQ(job.text3, "Scan: Bourrage papier");
+        // The identifier with zero octets travels escaped.
+        ASSERT_NE(find_job(s.status, count, "%4a0000070000002a", &job), nullptr);
+        EXPECT_STREQ(job.name, "Label sheet");
 
-    const struct {
-        std::int32_t kind, count;
-    } kinds[] = {{0, 6}, {1, 3}, {2, 3}};
-    for (const auto& k : kinds) {
-        ASSERT_EQ(s.status.job_count(k.kind, &count), kOk);
-        EXPECT_EQ(count, k.count) << k.kind;
-        for (std::int32_t i = 0; i < count; ++i) {
-            ASSERT_EQ(s.status.job(i, &job), kOk);
-            if (k.kind != 0) {
-                EXPECT_EQ(job.type == 17, k.kind == 2);
+        const struct { std::int32_t kind, count; } kinds[] = {{0, 6}, {1, 3}, {2, 3}};
+        for (const auto& k : kinds) {
+            ASSERT_EQ(s.status.job_count(k.kind, &count), kOk);
+            EXPECT_EQ(count, k.count) << k.kind;
+            for (std::int32_t i = 0; i < count; ++i) {
+                ASSERT_EQ(s.status.job(i, &job), kOk);
+                if (k.kind != 0) {
+                    EXPECT_EQ(job.type == 17, k.kind == 2);
+                }
             }
+            EXPECT_EQ(s.status.job(count, &job), kErrIndexRange);
         }
-        EXPECT_EQ(s.status.job(count, &job), kErrIndexRange);
     }
 }
 

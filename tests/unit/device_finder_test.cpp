@@ -205,3 +205,21 @@ TEST(DeviceFinder, GarbageAndForeignAnswersDoNotDisturbTheCollection) {
     EXPECT_EQ(d.result, kOk);
     EXPECT_EQ(d.addresses, (std::vector<std::string>{"10.0.0.2", "10.0.0.1", "10.0.0.8"}));
 }
+
+TEST(DeviceFinder, AnIpxSearchKeepsAnswersFromItsOwnNetwork) {
+    FakeNetwork network;
+    answer_as(network, {{"00000001:00c0ffee0001", kModel, 36879},
+                        {"00000002:00c0ffee0002", kModel, 36879},  // another network
+                        {"00000001:00c0ffee0003", kModel, 36879}});
+    CJOVDeviceFinder finder;
+    const Discovery d = discover(finder, P::IPX, "00000001:ffffffffffff");
+    EXPECT_EQ(d.result, kOk);
+    EXPECT_EQ(d.addresses, (std::vector<std::string>{"00000001:00c0ffee0003", "00000001:00c0ffee0001"}));
+    ASSERT_FALSE(network.sent().empty());
+    EXPECT_EQ(network.sent()[0].port, 36879);  // the IPX SNMP socket
+    // Network 00000000 takes every network's answers.
+    FakeNetwork everywhere;
+    answer_as(everywhere, {{"00000001:00c0ffee0001", kModel, 36879}, {"00000002:00c0ffee0002", kModel, 36879}});
+    CJOVDeviceFinder all;
+    EXPECT_EQ(discover(all, P::IPX, "00000000:ffffffffffff").count, 2);
+}
