@@ -17,8 +17,6 @@ using namespace tolv::plugin;
 using P = IPmcNetworkAddress;
 
 namespace {
-constexpr std::uint16_t kSnmpPort = 161;
-constexpr std::uint16_t kIpxSnmpSocket = 36879;
 constexpr std::int32_t kDeviceRunning = 2;
 constexpr std::int32_t kManualFeedTray = 5;
 constexpr std::int32_t kOffsetStackingOn = 3;
@@ -138,30 +136,20 @@ std::int32_t CJOVDevCommOption::Init(P::EProtocol protocol, const char* address,
     if (address == nullptr || std::strlen(address) >= sizeof address_) return kErrBadArgument;
     copy_field(address_, address);
     protocol_ = protocol;
-    if (protocol == P::IPv4 || protocol == P::IPv6) {
-        port_ = kSnmpPort;
-    } else if (protocol == P::IPX) {
-        port_ = kIpxSnmpSocket;
-    } else {
-        return kErrBadArgument;
-    }
+    if (const std::int32_t code = snmp_port_of(protocol, &port_); code != kOk) return code;
     timeout_ = timeout;
     retries_ = retries;
     max_message_ = maxMessage;
-    if (usm == nullptr) {  // community SNMPv1
-        snmp_version_ = 0;
-        security_name_ = auth_passphrase_ = priv_passphrase_ = context_name_ = nullptr;
-        security_level_ = auth_protocol_ = priv_protocol_ = 0;
-        return kOk;
-    }
-    snmp_version_ = usm->get_version();
-    security_name_ = usm->get_security_name();
-    security_level_ = usm->get_security_level();
-    auth_protocol_ = usm->get_auth_protocol();
-    priv_protocol_ = usm->get_priv_protocol();
-    auth_passphrase_ = usm->get_auth_passphrase();
-    priv_passphrase_ = usm->get_priv_passphrase();
-    context_name_ = usm->get_context_name();
+    DeviceEndpoint credentials;
+    read_credentials(usm, &credentials);
+    snmp_version_ = credentials.version;
+    security_name_ = credentials.security_name;
+    security_level_ = credentials.security_level;
+    auth_protocol_ = credentials.auth_protocol;
+    priv_protocol_ = credentials.priv_protocol;
+    auth_passphrase_ = credentials.auth_passphrase;
+    priv_passphrase_ = credentials.priv_passphrase;
+    context_name_ = credentials.context_name;
     return kOk;
 }
 

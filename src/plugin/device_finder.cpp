@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "plugin/device_request.h"
 #include "plugin/field_text.h"
 #include "plugin/jov_log.h"
 #include "plugin/supported_model.h"
@@ -60,23 +61,14 @@ std::int32_t CJOVDeviceFinder::start(P::EProtocol protocol, const char* destinat
     if (code = finder_->get_address_protocol(destination, &written); code != kOk) return code;
     if (written != protocol) return kErrBadArgument;
 
-    const char* security_name = nullptr;
-    std::int32_t security_level = 0, auth_protocol = 0, priv_protocol = 0, version = 0;
-    const char *auth_passphrase = nullptr, *priv_passphrase = nullptr, *context_name = nullptr;
-    if (usm != nullptr) {
-        security_name = usm->get_security_name();
-        security_level = usm->get_security_level();
-        auth_protocol = usm->get_auth_protocol();
-        priv_protocol = usm->get_priv_protocol();
-        auth_passphrase = usm->get_auth_passphrase();
-        priv_passphrase = usm->get_priv_passphrase();
-        context_name = usm->get_context_name();
-        version = usm->get_version();
-    }
+    // The credentials (the finder reads the version after the USM values).
+    DeviceEndpoint credentials;
+    read_credentials(usm, &credentials);
     const std::uint16_t port = protocol == P::IPv4 || protocol == P::IPv6 ? 161 : 36879;
     if (community_[0] != '\0') finder_->set_community(community_);
-    code = finder_->init(destination, protocol, port, version, security_name, security_level, auth_protocol,
-                         priv_protocol, auth_passphrase, priv_passphrase, context_name,
+    code = finder_->init(destination, protocol, port, credentials.version, credentials.security_name,
+                         credentials.security_level, credentials.auth_protocol, credentials.priv_protocol,
+                         credentials.auth_passphrase, credentials.priv_passphrase, credentials.context_name,
                          static_cast<std::int32_t>(timeout), static_cast<std::int32_t>(retries), max_message);
     if (code != kOk) return log_failure("m_pFindDeviceSnmp->init()", code);
     has_list_ = true;

@@ -5,6 +5,7 @@
 #include "tolvcomm/ptr_list.h"
 #include "tolvcomm/result_codes.h"
 #include "tolvcomm/value.h"
+#include "tolvprobe/option.h"
 
 namespace tolv::plugin {
 
@@ -39,6 +40,32 @@ std::int32_t take_value(const DeviceEndpoint& device, const char* oid, bool add_
     return code;
 }
 }  // namespace
+
+std::int32_t snmp_port_of(IPmcNetworkAddress::EProtocol protocol, std::uint16_t* port) {
+    switch (protocol) {
+        case IPmcNetworkAddress::IPv4:
+        case IPmcNetworkAddress::IPv6: *port = 161; return kOk;
+        case IPmcNetworkAddress::IPX: *port = 36879; return kOk;
+        default: return kErrBadArgument;
+    }
+}
+
+void read_credentials(IJOVPluginUSM* usm, DeviceEndpoint* device) {
+    if (usm == nullptr) {
+        device->version = 0;
+        device->security_name = device->auth_passphrase = device->priv_passphrase = device->context_name = nullptr;
+        device->security_level = device->auth_protocol = device->priv_protocol = 0;
+        return;
+    }
+    device->version = usm->get_version();
+    device->security_name = usm->get_security_name();
+    device->security_level = usm->get_security_level();
+    device->auth_protocol = usm->get_auth_protocol();
+    device->priv_protocol = usm->get_priv_protocol();
+    device->auth_passphrase = usm->get_auth_passphrase();
+    device->priv_passphrase = usm->get_priv_passphrase();
+    device->context_name = usm->get_context_name();
+}
 
 GetDataPtr prepare_request(const DeviceEndpoint& device, const char* const* oids, std::size_t count,
                            bool add_instance, std::int32_t* result) {

@@ -11,6 +11,7 @@
 
 #include "tolvcomm/get_data.h"
 #include "tolvcomm/network_address.h"
+#include "tolvprobe/option.h"
 
 namespace tolv::plugin {
 
@@ -32,6 +33,14 @@ struct DeviceEndpoint {
     std::uint32_t max_message = 0;
     const char* community = nullptr;  // null: GetData's default
 };
+
+// The SNMP port of a protocol: 161 for IPv4 and IPv6, 36879 for IPX; -2
+// for any other protocol.
+std::int32_t snmp_port_of(IPmcNetworkAddress::EProtocol protocol, std::uint16_t* port);
+
+// The SNMP version and the seven USM values of the credentials (community
+// SNMPv1 for null), in the order the device objects read them.
+void read_credentials(IJOVPluginUSM* usm, DeviceEndpoint* device);
 
 struct GetDataReleaser {
     void operator()(IPmcGetData* data) const { data->release(); }

@@ -104,28 +104,14 @@ CJOVDeviceStatus::CJOVDeviceStatus() = default;
 std::int32_t CJOVDeviceStatus::init(P::EProtocol protocol, const char* address, IJOVPluginUSM* usm,
                                     std::uint32_t timeout, std::uint32_t retries, std::uint32_t max_message) {
     if (address == nullptr || std::strlen(address) >= sizeof address_) return kErrBadArgument;
-    if (protocol == P::IPv4 || protocol == P::IPv6) {
-        port_ = 161;
-    } else if (protocol == P::IPX) {
-        port_ = 36879;
-    } else {
-        return kErrBadArgument;
-    }
+    if (const std::int32_t code = snmp_port_of(protocol, &device_.port); code != kOk) return code;
     copy_field(address_, address);
-    protocol_ = protocol;
-    timeout_ = timeout;
-    retries_ = retries;
-    max_message_ = max_message;
-    if (usm != nullptr) {
-        version_ = usm->get_version();
-        security_name_ = usm->get_security_name();
-        security_level_ = usm->get_security_level();
-        auth_protocol_ = usm->get_auth_protocol();
-        priv_protocol_ = usm->get_priv_protocol();
-        auth_passphrase_ = usm->get_auth_passphrase();
-        priv_passphrase_ = usm->get_priv_passphrase();
-        context_name_ = usm->get_context_name();
-    }
+    device_.address = address_;
+    device_.protocol = protocol;
+    device_.timeout = timeout;
+    device_.retries = retries;
+    device_.max_message = max_message;
+    read_credentials(usm, &device_);
     return kOk;
 }
 
@@ -137,21 +123,7 @@ void CJOVDeviceStatus::set_read_community(const char* community) {
 void CJOVDeviceStatus::set_write_community(const char* community) { copy_field(write_community_, community); }
 
 DeviceEndpoint CJOVDeviceStatus::endpoint(bool write) const {
-    DeviceEndpoint device;
-    device.protocol = protocol_;
-    device.address = address_;
-    device.port = port_;
-    device.version = version_;
-    device.security_name = security_name_;
-    device.security_level = security_level_;
-    device.auth_protocol = auth_protocol_;
-    device.priv_protocol = priv_protocol_;
-    device.auth_passphrase = auth_passphrase_;
-    device.priv_passphrase = priv_passphrase_;
-    device.context_name = context_name_;
-    device.timeout = timeout_;
-    device.retries = retries_;
-    device.max_message = max_message_;
+    DeviceEndpoint device = device_;
     device.community = write ? write_community_ : read_community_set_ ? read_community_ : nullptr;
     return device;
 }

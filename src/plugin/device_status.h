@@ -65,23 +65,13 @@ private:
     DeviceEndpoint endpoint(bool write) const;
     std::int32_t localised_text(std::int32_t device, std::int32_t value, char* field, std::size_t width);
 
-    IPmcNetworkAddress::EProtocol protocol_ = IPmcNetworkAddress::Unspecified;
+    // Where requests go and with which credentials (the texts point into the
+    // credentials object, which outlives this one).
+    DeviceEndpoint device_;
     char address_[64] = "";
-    std::uint16_t port_ = 0;
-    std::uint32_t timeout_ = 0;
-    std::uint32_t retries_ = 0;
-    std::uint32_t max_message_ = 0;
     char read_community_[256] = "";
     bool read_community_set_ = false;
     char write_community_[256] = "private";
-    std::int32_t version_ = 0;
-    const char* security_name_ = nullptr;
-    std::int32_t security_level_ = 0;
-    std::int32_t auth_protocol_ = 0;
-    std::int32_t priv_protocol_ = 0;
-    const char* auth_passphrase_ = nullptr;
-    const char* priv_passphrase_ = nullptr;
-    const char* context_name_ = nullptr;
 
     std::vector<JOVStorageInfo> storage_;
     std::vector<JOVDeviceInfo> devices_;
