@@ -152,10 +152,10 @@ void CJOVDeviceFinder::reset_position() {
 bool CJOVDeviceFinder::next_device(char* address, char* model, char* reserved, char* object_id) {
     if (!has_list_ || cursor_ < 0 || static_cast<std::size_t>(cursor_) >= found_.size()) return false;
     const Found& record = found_[static_cast<std::size_t>(cursor_)];
-    copy_field(*reinterpret_cast<char(*)[kFieldWidth]>(address), record.address);
-    copy_field(*reinterpret_cast<char(*)[kFieldWidth]>(model), record.model);
+    copy_bounded(address, kFieldWidth, record.address, std::strlen(record.address));
+    copy_bounded(model, kFieldWidth, record.model, std::strlen(record.model));
     reserved[0] = '\0';
-    copy_field(*reinterpret_cast<char(*)[kFieldWidth]>(object_id), record.object_id);
+    copy_bounded(object_id, kFieldWidth, record.object_id, std::strlen(record.object_id));
     ++cursor_;
     return true;
 }

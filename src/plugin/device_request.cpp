@@ -1,6 +1,7 @@
 #include "plugin/device_request.h"
 
 #include "plugin/field_text.h"
+#include "plugin/released.h"
 #include "plugin/jov_log.h"
 #include "tolvcomm/ptr_list.h"
 #include "tolvcomm/result_codes.h"
@@ -10,23 +11,20 @@
 namespace tolv::plugin {
 
 namespace {
-template <class T>
-struct Released {
-    T* object = nullptr;
-    ~Released() {
-        if (object != nullptr) object->release();
-    }
-};
-
-bool is_number(const IPmsValue* value) {
+// An INTEGER-like value (INTEGER, Counter32, Gauge32, TimeTicks) as 32 bits;
+// -5 for a value of another type (text, NULL, an exception).
+std::int32_t number_of(const IPmsValue* value, std::int32_t* number) {
     switch (value->get_type()) {
         case pms_tag::kInteger:
+            *number = value->get_int32(nullptr);
+            return kOk;
         case pms_tag::kCounter32:
         case pms_tag::kGauge32:
         case pms_tag::kTimeTicks:
-            return true;
+            *number = static_cast<std::int32_t>(value->get_uint32(nullptr));
+            return kOk;
         default:
-            return false;
+            return kErrNotSupported;
     }
 }
 
@@ -108,14 +106,9 @@ std::int32_t read_integer(const DeviceEndpoint& device, const char* oid, bool ad
     if (const std::int32_t code = take_value(device, oid, add_instance, log_get, &value.object); code != kOk) {
         return code;
     }
-    if (!is_number(value.object)) {
-        return log_get ? log_failure("pGetData->get_data()", kErrNotSupported) : kErrNotSupported;
-    }
-    *number = value.object->get_int32(nullptr);
-    if (value.object->get_type() != pms_tag::kInteger) {
-        *number = static_cast<std::int32_t>(value.object->get_uint32(nullptr));
-    }
-    return kOk;
+    const std::int32_t code = number_of(value.object, number);
+    if (code != kOk && log_get) log_failure("pGetData->get_data()", code);
+    return code;
 }
 
 std::int32_t RowReader::next_binding(IPmsOid** oid, IPmsValue** value) {
@@ -131,11 +124,7 @@ std::int32_t RowReader::next_integer(std::int32_t* number) {
     Released<IPmsOid> oid;
     Released<IPmsValue> value;
     if (const std::int32_t code = next_binding(&oid.object, &value.object); code != kOk) return code;
-    if (!is_number(value.object)) return kErrNotSupported;
-    *number = value.object->get_type() == pms_tag::kInteger
-                  ? value.object->get_int32(nullptr)
-                  : static_cast<std::int32_t>(value.object->get_uint32(nullptr));
-    return kOk;
+    return number_of(value.object, number);
 }
 
 std::int32_t RowReader::next_unsigned(std::uint32_t* number) {

@@ -6,6 +6,7 @@
 
 #include "plugin/code_rules.h"
 #include "plugin/field_text.h"
+#include "plugin/released.h"
 #include "tolvcomm/result_codes.h"
 
 namespace tolv::plugin {
@@ -220,15 +221,15 @@ std::int32_t CJOVDeviceStatus::printer_info(JOVPrinterInfo* record) {
         std::int32_t status = 0;
         if (const std::int32_t row_code = row.next_integer(&status); row_code != kOk) return row_code;
         // The error bits are raw octets: zero octets count like any other.
-        IPmsOid* oid = nullptr;
-        IPmsValue* value = nullptr;
-        if (const std::int32_t row_code = row.next_binding(&oid, &value); row_code != kOk) return row_code;
+        Released<IPmsOid> oid;
+        Released<IPmsValue> value;
+        if (const std::int32_t row_code = row.next_binding(&oid.object, &value.object); row_code != kOk) {
+            return row_code;
+        }
         std::uint32_t length = 0;
-        const std::uint8_t* bytes = value->get_bytes(&length, nullptr);
+        const std::uint8_t* bytes = value.object->get_bytes(&length, nullptr);
         unsigned char errors[4] = {0, 0, 0, 0};
         if (bytes != nullptr) std::memcpy(errors, bytes, length < 4 ? length : 4);
-        oid->release();
-        value->release();
         printer_status_ = status;
         std::memcpy(&printer_errors_, errors, sizeof errors);
         return kOk;

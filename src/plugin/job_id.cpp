@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin/field_text.h"
+#include "plugin/released.h"
 #include "snmp/value_factory.h"
 #include "tolvcomm/byte_string.h"
 #include "tolvcomm/result_codes.h"
@@ -13,14 +14,6 @@ namespace tolv::plugin {
 namespace {
 constexpr char kEscape = '%';
 constexpr char kHex[] = "0123456789abcdef";
-
-template <class T>
-struct Released {
-    T* object = nullptr;
-    ~Released() {
-        if (object != nullptr) object->release();
-    }
-};
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -8,6 +8,7 @@
 #include "plugin/date_time.h"
 #include "plugin/device_status.h"
 #include "plugin/field_text.h"
+#include "plugin/released.h"
 #include "plugin/jov_log.h"
 #include "plugin/job_id.h"
 #include "snmp/value_factory.h"
@@ -47,15 +48,6 @@ constexpr const char* kJobColumns[] = {
     JOB_COLUMN("16.1.1.7"),  // time3
 };
 #undef JOB_COLUMN
-constexpr std::size_t kText3Column = 7;
-
-template <class T>
-struct Released {
-    T* object = nullptr;
-    ~Released() {
-        if (object != nullptr) object->release();
-    }
-};
 
 // The text of an OID's arcs after `column` and its dot; null when the OID
 // does not lie under the column (a column that ended before the first).
@@ -183,7 +175,6 @@ std::int32_t CJOVDeviceStatus::job_count(std::int32_t kind, std::int32_t* count)
         }
         // The job identifier: the text3 binding's index without its first two arcs.
         if (code == kOk) code = job_id_from_index(index.c_str(), job.jobId, sizeof job.jobId);
-        static_assert(kText3Column == 7);
         if (code == kOk) code = row.next_text(job.name, sizeof job.name);
         if (code == kOk) code = next_date_time(row, &job.time1);
         if (code == kOk) code = next_date_time(row, &job.time2);
