@@ -1,10 +1,12 @@
 // 200 sequential SNMPv3 authPriv GETs (SHA, AES) against the agent, three
 // ways, in alternating rounds:
-//   GetData    a new GetData object per GET (a new session with its
-//              engine-ID probe; the keys of the pass phrases cached)
+//   GetData    a new GetData object per GET (a new library session and
+//              socket each time; the engine and the keys of the pass
+//              phrases remembered, so one exchange per GET)
 //   same work  Net-SNMP's own library doing what GetData does: a new session
-//              and engine-ID probe per GET, the keys made once
+//              per GET with the engine ID known (no probe), the keys made once
 //   best use   Net-SNMP at its best: one session, engine found once, 200 GETs
+// Every GET must come back with the agent's sysName text on every side.
 // Reported: client CPU per GET (user + sys) and the ratios against both,
 // medians of per-round ratios.
 //
@@ -33,6 +35,8 @@ constexpr int kGets = 200;
 constexpr const char* kUser = "shaaes";
 constexpr const char* kAuth = "sha-auth-phrase";
 constexpr const char* kPriv = "aes-priv-phrase";
+constexpr const char* kSysName = "sim-printer";  // what every GET must read
+int failures = 0;
 
 double ours(const char* address, std::uint16_t port) {
     const double start = cpu_seconds();
@@ -41,11 +45,14 @@ double ours(const char* address, std::uint16_t port) {
         data->init(address, IPmcNetworkAddress::IPv4, port, 2, kUser, 2, 2, 2, kAuth, kPriv, "public", 3000, 1, 0);
         data->add_oid_string("1.3.6.1.2.1.1.5", true);
         char text[64];
-        if (data->get_text(text, sizeof text) != 0) std::fprintf(stderr, "our GET failed\n");
+        if (data->get_text(text, sizeof text) != 0 || std::strcmp(text, kSysName) != 0) ++failures;
         data->release();
     }
     return (cpu_seconds() - start) / kGets;
 }
+
+// The engine ID the first session learnt; later sessions are given it.
+std::vector<u_char> known_engine_id;
 
 // The session settings of the user, with its keys made once.
 netsnmp_session user_settings(const std::string& peer) {
@@ -79,6 +86,10 @@ netsnmp_session user_settings(const std::string& peer) {
     settings.contextName = const_cast<char*>("public");
     settings.contextNameLen = 6;
     settings.timeout = 3000000;
+    if (!known_engine_id.empty()) {
+        settings.securityEngineID = known_engine_id.data();
+        settings.securityEngineIDLen = known_engine_id.size();
+    }
     return settings;
 }
 
@@ -88,19 +99,31 @@ bool get(void* session) {
     snmp_add_null_var(request, name, 9);
     netsnmp_pdu* answer = nullptr;
     const bool ok = snmp_sess_synch_response(session, request, &answer) == STAT_SUCCESS && answer != nullptr &&
-                    answer->variables != nullptr && answer->variables->type == ASN_OCTET_STR;
+                    answer->variables != nullptr && answer->variables->type == ASN_OCTET_STR &&
+                    answer->variables->val_len == std::strlen(kSysName) &&
+                    std::memcmp(answer->variables->val.string, kSysName, std::strlen(kSysName)) == 0;
     if (answer != nullptr) snmp_free_pdu(answer);
     return ok;
 }
 
-// A new session (and so an engine-ID probe) per GET, as GetData works.
+// A new session per GET for the engine already known, as GetData works.
 double netsnmp_same_work(const char* address, std::uint16_t port) {
     const std::string peer = std::string(address) + ":" + std::to_string(port);
+    if (known_engine_id.empty()) {  // one probe before measuring, as GetData's first GET
+        netsnmp_session settings = user_settings(peer);
+        void* session = snmp_sess_open(&settings);
+        if (session == nullptr || !get(session)) ++failures;
+        const netsnmp_session* opened = session ? snmp_sess_session(session) : nullptr;
+        if (opened != nullptr) {
+            known_engine_id.assign(opened->securityEngineID, opened->securityEngineID + opened->securityEngineIDLen);
+        }
+        if (session != nullptr) snmp_sess_close(session);
+    }
     const double start = cpu_seconds();
     for (int i = 0; i < kGets; ++i) {
         netsnmp_session settings = user_settings(peer);
         void* session = snmp_sess_open(&settings);
-        if (session == nullptr || !get(session)) std::fprintf(stderr, "Net-SNMP GET failed\n");
+        if (session == nullptr || !get(session)) ++failures;
         if (session != nullptr) snmp_sess_close(session);
     }
     return (cpu_seconds() - start) / kGets;
@@ -113,7 +136,7 @@ double netsnmp_best_use(const char* address, std::uint16_t port) {
     netsnmp_session settings = user_settings(peer);
     void* session = snmp_sess_open(&settings);
     for (int i = 0; i < kGets; ++i) {
-        if (session == nullptr || !get(session)) std::fprintf(stderr, "Net-SNMP GET failed\n");
+        if (session == nullptr || !get(session)) ++failures;
     }
     if (session != nullptr) snmp_sess_close(session);
     return (cpu_seconds() - start) / kGets;
@@ -142,13 +165,18 @@ int main(int argc, char** argv) {
         same_ratios.push_back(our_times.back() / same_times.back());
         best_ratios.push_back(our_times.back() / best_times.back());
     }
-    std::printf("GetData: a new object and session per GET (engine probe each time, keys cached); same work:\n");
-    std::printf("Net-SNMP with a new session and probe per GET, keys made once; best use: one Net-SNMP session\n");
+    std::printf("GetData: a new object, library session and socket per GET (engine and keys remembered); same\n");
+    std::printf("work: Net-SNMP with a new session per GET, engine ID known, keys made once; best use: one\n");
+    std::printf("Net-SNMP session for all GETs. Every GET is one exchange on every side.\n");
     std::printf("SNMPv3 authPriv GET (SHA, AES), %d per round, %d rounds (medians):\n", kGets, rounds);
     std::printf("  GetData              %8.1f us client CPU per GET\n", median(our_times) * 1e6);
     std::printf("  Net-SNMP, same work  %8.1f us\n", median(same_times) * 1e6);
     std::printf("  Net-SNMP, best use   %8.1f us\n", median(best_times) * 1e6);
     std::printf("ratios: GetData / same work %.3f, GetData / best use %.3f\n", median(same_ratios),
                 median(best_ratios));
+    if (failures != 0) {
+        std::fprintf(stderr, "%d GETs did not read \"%s\": the figures compare nothing\n", failures, kSysName);
+        return 1;
+    }
     return 0;
 }

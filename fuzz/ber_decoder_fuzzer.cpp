@@ -1,4 +1,5 @@
-// Arbitrary bytes through the decoder and peek_header, with every translate
+// Arbitrary bytes through the decoder, peek_header and the SNMPv3 header's
+// engine-ID reader (what the SNMPv3 transport reads of every datagram), with every translate
 // type; what decodes is encoded again and decoded once more, and a second
 // decode fills the PDU of the first (the path a response takes).
 // The first input byte chooses the translate type; the rest is the message.
@@ -10,6 +11,7 @@
 #include "snmp/packet.h"
 #include "snmp/packet_buffer.h"
 #include "snmp/translator_registry.h"
+#include "snmp/v3_engine_id.h"
 
 namespace {
 // The bytes in storage of exactly their size, so that any read past the
@@ -32,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t error_status = 0;
     std::int32_t request_id = 0;
     registry->peek_header(buffer, &error_status, &request_id, translate_type);
+    std::uint8_t engine_id[32];
+    std::size_t engine_id_length = 0;
+    tolv::ber::read_v3_engine_id(buffer->data(), buffer->size(), engine_id, sizeof engine_id, &engine_id_length);
 
     IPmsSnmpPacket* packet = pms_create_packet(nullptr);
     if (registry->decode(buffer, packet, translate_type) == 0) {

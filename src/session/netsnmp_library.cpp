@@ -5,6 +5,7 @@
 #include <net-snmp/net-snmp-includes.h>
 // clang-format on
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <new>
@@ -49,15 +50,26 @@ constexpr int kCachedKeys = 16;
 CachedKey cached_keys[kCachedKeys];
 int next_slot = 0;
 
-// A user the library knows for exchanges in progress, and how many hold it.
-struct UserInUse {
+// A user the library knows: held by the exchanges in progress, or kept
+// idle for the next exchange with the same user at a remembered engine.
+struct KnownUser {
     std::string engine_id;
     std::string name;
     std::string security;  // level, protocols and keys: shared only when all agree
     int exchanges = 0;
 };
-std::vector<UserInUse> users_in_use;  // under library_lock
+std::vector<KnownUser> known_users;  // under library_lock, oldest first
 std::condition_variable user_released;
+
+// How many idle users are kept at most.
+constexpr std::size_t kKeptIdleUsers = 64;
+
+// A peer's engine as its last probe found it, oldest first.
+struct RememberedEngine {
+    std::string peer;
+    std::string engine_id;
+};
+std::vector<RememberedEngine> remembered_engines;  // under library_lock
 
 void append(std::string* text, const void* bytes, std::size_t length) {
     if (length != 0) text->append(static_cast<const char*>(bytes), length);
@@ -73,20 +85,69 @@ std::string security_of(const netsnmp_session* session) {
     return security;
 }
 
-bool same_engine(const UserInUse& user, const netsnmp_session* session) {
-    return user.engine_id.size() == session->securityEngineIDLen &&
-           std::memcmp(user.engine_id.data(), session->securityEngineID, session->securityEngineIDLen) == 0;
-}
+u_char* bytes_of(const std::string& text) { return reinterpret_cast<u_char*>(const_cast<char*>(text.data())); }
 
-bool same_user(const UserInUse& user, const netsnmp_session* session) {
-    return same_engine(user, session) && user.name.size() == session->securityNameLen &&
+bool same_user(const KnownUser& user, const netsnmp_session* session) {
+    return user.engine_id.size() == session->securityEngineIDLen &&
+           std::memcmp(user.engine_id.data(), session->securityEngineID, session->securityEngineIDLen) == 0 &&
+           user.name.size() == session->securityNameLen &&
            std::memcmp(user.name.data(), session->securityName, session->securityNameLen) == 0;
 }
 
-std::vector<UserInUse>::iterator user_of(const netsnmp_session* session) {
-    auto user = users_in_use.begin();
-    while (user != users_in_use.end() && !same_user(*user, session)) ++user;
-    return user;
+std::vector<KnownUser>::iterator user_of(const netsnmp_session* session) {
+    return std::find_if(known_users.begin(), known_users.end(),
+                        [session](const KnownUser& user) { return same_user(user, session); });
+}
+
+bool engine_remembered(const std::string& engine_id) {
+    return std::any_of(remembered_engines.begin(), remembered_engines.end(),
+                       [&engine_id](const RememberedEngine& known) { return known.engine_id == engine_id; });
+}
+
+std::vector<RememberedEngine>::iterator remembered_peer(const std::string& peer) {
+    return std::find_if(remembered_engines.begin(), remembered_engines.end(),
+                        [&peer](const RememberedEngine& known) { return known.peer == peer; });
+}
+
+// Removes the user from the library and from the list.
+void forget_user(std::vector<KnownUser>::iterator user) {
+    const std::string name = user->name;  // the library wants it NUL-terminated
+    if (usmUser* known =
+            usm_get_user(bytes_of(user->engine_id), user->engine_id.size(), const_cast<char*>(name.c_str()));
+        known != nullptr) {
+        usm_remove_user(known);
+        usm_free_user(known);
+    }
+    known_users.erase(user);
+}
+
+// Forgets what the library knows of an engine that no exchange uses and no
+// peer is remembered with: its idle users and its time.
+void forget_engine_when_unused(const std::string& engine_id) {
+    if (engine_remembered(engine_id)) return;
+    for (auto user = known_users.begin(); user != known_users.end();) {
+        if (user->engine_id != engine_id) {
+            ++user;
+        } else if (user->exchanges > 0) {
+            return;  // still talked to: the last exchange forgets it
+        } else {
+            forget_user(user);
+            user = known_users.begin();
+        }
+    }
+    free_enginetime(bytes_of(engine_id), engine_id.size());
+}
+
+// Makes room for one more user: the oldest idle one goes beyond the limit.
+void limit_idle_users() {
+    const auto idle = std::count_if(known_users.begin(), known_users.end(),
+                                    [](const KnownUser& user) { return user.exchanges == 0; });
+    if (static_cast<std::size_t>(idle) < kKeptIdleUsers) return;
+    const auto oldest =
+        std::find_if(known_users.begin(), known_users.end(), [](const KnownUser& user) { return user.exchanges == 0; });
+    const std::string engine_id = oldest->engine_id;
+    forget_user(oldest);
+    forget_engine_when_unused(engine_id);
 }
 }  // namespace
 
@@ -102,24 +163,31 @@ std::int32_t LibraryUse::hold_user(netsnmp_session* session) {
         const std::string security = security_of(session);
         for (;;) {
             auto user = user_of(session);
-            if (user == users_in_use.end()) {
-                users_in_use.push_back({std::string(reinterpret_cast<const char*>(session->securityEngineID),
-                                                    session->securityEngineIDLen),
-                                        std::string(session->securityName, session->securityNameLen), security, 1});
-                break;
-            }
-            if (user->security == security) {
+            if (user != known_users.end() && user->security == security) {
                 ++user->exchanges;
-                return kOk;  // the library knows it already
+                return kOk;  // the library knows it already, with these keys
             }
-            user_released.wait(lock_);
+            if (user != known_users.end() && user->exchanges > 0) {
+                user_released.wait(lock_);  // held with other keys: after those exchanges
+                continue;
+            }
+            if (user != known_users.end()) forget_user(user);  // idle with other keys
+            limit_idle_users();
+            known_users.push_back(
+                {std::string(reinterpret_cast<const char*>(session->securityEngineID), session->securityEngineIDLen),
+                 std::string(session->securityName, session->securityNameLen), security, 1});
+            break;
         }
     } catch (const std::bad_alloc&) {
         return kErrNoMemory;
     }
+    // The library makes a session's user once and skips later calls: a
+    // session that has moved to another engine needs it made again there.
+    session->flags &= ~SNMP_FLAGS_USER_CREATED;
     if (const int status = usm_create_user_from_session(session); status != SNMPERR_SUCCESS) {
         log_error(nullptr, "usm_create_user_from_session");
-        release_user(session);
+        forget_user(user_of(session));
+        user_released.notify_all();
         return result_of(status);
     }
     return kOk;
@@ -127,17 +195,50 @@ std::int32_t LibraryUse::hold_user(netsnmp_session* session) {
 
 void LibraryUse::release_user(const netsnmp_session* session) {
     auto user = user_of(session);
-    if (user == users_in_use.end() || --user->exchanges > 0) return;
-    users_in_use.erase(user);
-    if (usmUser* known = usm_get_user(session->securityEngineID, session->securityEngineIDLen, session->securityName);
-        known != nullptr) {
-        usm_remove_user(known);
-        usm_free_user(known);
+    if (user == known_users.end() || --user->exchanges > 0) return;
+    // Idle now: kept for the next exchange when its engine is remembered.
+    try {
+        const std::string engine_id = user->engine_id;
+        if (!engine_remembered(engine_id)) {
+            forget_user(user);
+            forget_engine_when_unused(engine_id);
+        }
+    } catch (const std::bad_alloc&) {
+        forget_user(user);  // the engine's time stays; its own report corrects it
     }
-    bool engine_in_use = false;
-    for (const UserInUse& other : users_in_use) engine_in_use = engine_in_use || same_engine(other, session);
-    if (!engine_in_use) free_enginetime(session->securityEngineID, session->securityEngineIDLen);
     user_released.notify_all();
+}
+
+// Without memory for the copies, a peer is simply not remembered: its
+// next exchange probes again.
+std::string LibraryUse::remembered_engine(const std::string& peer) const {
+    try {
+        const auto known = remembered_peer(peer);
+        return known != remembered_engines.end() ? known->engine_id : std::string();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+void LibraryUse::remember_engine(const std::string& peer, const std::string& engine_id) {
+    forget_engine(peer);
+    try {
+        if (remembered_engines.size() >= kRememberedPeers) {
+            const std::string oldest = remembered_engines.front().peer;
+            forget_engine(oldest);
+        }
+        remembered_engines.push_back({peer, engine_id});
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void LibraryUse::forget_engine(const std::string& peer) {
+    const auto known = remembered_peer(peer);
+    if (known == remembered_engines.end()) return;
+    std::string engine_id;
+    engine_id.swap(known->engine_id);
+    remembered_engines.erase(known);
+    forget_engine_when_unused(engine_id);
 }
 
 std::int32_t user_key(std::int32_t auth_protocol, const char* passphrase, std::uint8_t* key, std::size_t* length) {

@@ -3,12 +3,14 @@
 // directory, called under one process-wide lock (its user, engine-ID and
 // engine-time tables are global) that is let go while an exchange waits for
 // its answer, users shared between concurrent exchanges, keys from pass
-// phrases derived once, and its error numbers mapped to result codes.
+// phrases derived once, the engines of the peers remembered, and its error
+// numbers mapped to result codes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 struct snmp_session;
 
@@ -32,15 +34,34 @@ public:
     // (whose ID must be known) for one exchange. The library keeps one user
     // per engine and name for the whole process: concurrent exchanges share
     // it when their level, protocols and keys agree; otherwise this one
-    // waits until the other exchanges with that user have ended.
+    // waits until the other exchanges with that user have ended, and then
+    // replaces it, so a wrong pass phrase is never helped by a right one.
     // 0; -2 when the engine ID is not known yet, -3, or the mapped library
     // error.
     std::int32_t hold_user(snmp_session* session);
 
-    // Ends hold_user for the session. When no other exchange holds the user
-    // the library forgets it, and when none talks to the engine any more,
-    // the engine's time too: every exchange starts from nothing.
+    // Ends hold_user for the session. A user no exchange holds any more is
+    // kept for the next exchange while its engine is remembered (a few
+    // dozen at most); otherwise the library forgets it, and, when nothing
+    // else uses the engine, the engine's time too.
     void release_user(const snmp_session* session);
+
+    // The engine ID last learnt from a peer ("[host]:port"), empty when none
+    // is remembered. The library keeps that engine's boots and time as long
+    // as it is remembered, so a request to it needs no engine-ID probe.
+    std::string remembered_engine(const std::string& peer) const;
+
+    // Remembers the engine ID a probe of the peer found, in place of any
+    // earlier one; the oldest peer is forgotten beyond kRememberedPeers.
+    void remember_engine(const std::string& peer, const std::string& engine_id);
+
+    // Forgets the peer's engine (it restarted or was replaced): the next
+    // exchange probes again. The engine's time goes with it when nothing
+    // else uses that engine.
+    void forget_engine(const std::string& peer);
+
+    // How many peers' engines are remembered at most.
+    static constexpr std::size_t kRememberedPeers = 256;
 
 private:
     std::unique_lock<std::mutex> lock_;

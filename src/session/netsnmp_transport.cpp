@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "snmp/v3_engine_id.h"
 #include "tolvcomm/result_codes.h"
 #include "transport/datagram_socket.h"
 
@@ -16,13 +17,18 @@ namespace tolv::netsnmp {
 namespace {
 constexpr std::uint16_t kSnmpPort = 161;
 constexpr std::size_t kMaxUdpPayload = 65507;
-constexpr std::size_t kMaxSenderText = 80;  // "[" IPv6 text with scope "]:" port
+constexpr std::size_t kMaxSenderText = 80;      // "[" IPv6 text with scope "]:" port
+constexpr std::size_t kMaxEngineIdLength = 32;  // an snmpEngineID is 5 to 32 bytes
 
 // Kept in the transport's data, which the library frees with free(): plain
 // memory holding our two objects, released by close_transport.
 struct TransportState {
     DataGramSocket* socket;
     IPmcNetworkAddress* destination;
+    // The engine ID in the header of the last message received (length 0
+    // when it had none that could be read).
+    std::uint8_t last_engine_id[kMaxEngineIdLength];
+    std::size_t last_engine_id_length;
 };
 
 TransportState* state_of(netsnmp_transport* transport) { return static_cast<TransportState*>(transport->data); }
@@ -39,14 +45,20 @@ int send_datagram(netsnmp_transport* transport, const void* data, int length, vo
     return state->socket->send(data, static_cast<std::uint32_t>(length), state->destination) == kOk ? length : -1;
 }
 
-// Called when the socket is readable; the sender goes along with the
-// message as its text, freed by the library.
+// Called when the socket is readable (the session has polled it); the
+// sender goes along with the message as its text, freed by the library.
 int receive_datagram(netsnmp_transport* transport, void* buffer, int capacity, void** sender, int* sender_length) {
     TransportState* state = state_of(transport);
     if (state == nullptr || state->socket == nullptr || capacity < 0) return -1;
     std::int32_t received = 0;
     IPmcNetworkAddress* from = nullptr;
-    if (state->socket->receive(buffer, static_cast<std::uint32_t>(capacity), 0, &received, &from) != kOk) return -1;
+    if (state->socket->receive_waiting(buffer, static_cast<std::uint32_t>(capacity), &received, &from) != kOk) {
+        return -1;
+    }
+    if (!ber::read_v3_engine_id(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(received),
+                                state->last_engine_id, kMaxEngineIdLength, &state->last_engine_id_length)) {
+        state->last_engine_id_length = 0;
+    }
     char* text = sender_text(from);
     from->release();
     if (text == nullptr) return -1;
@@ -123,10 +135,21 @@ netsnmp_transport* create_transport(const IPmcNetworkAddress* destination, std::
     return transport;
 }
 
+namespace {
+TransportState* own_state_of(netsnmp_transport* transport) {
+    return transport != nullptr && transport->f_close == close_transport ? state_of(transport) : nullptr;
+}
+}  // namespace
+
 DataGramSocket* socket_of(netsnmp_transport* transport) {
-    TransportState* state =
-        transport != nullptr && transport->f_close == close_transport ? state_of(transport) : nullptr;
+    TransportState* state = own_state_of(transport);
     return state != nullptr ? state->socket : nullptr;
+}
+
+std::string engine_id_of_last_message(netsnmp_transport* transport) {
+    const TransportState* state = own_state_of(transport);
+    if (state == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(state->last_engine_id), state->last_engine_id_length);
 }
 
 }  // namespace tolv::netsnmp

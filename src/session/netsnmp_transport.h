@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tolvcomm/network_address.h"
 
@@ -23,5 +24,10 @@ netsnmp_transport_s* create_transport(const IPmcNetworkAddress* destination, std
 
 // The socket under a transport made by create_transport.
 DataGramSocket* socket_of(netsnmp_transport_s* transport);
+
+// The authoritative engine ID in the header of the last SNMPv3 message the
+// transport received, also of one the library then refused; empty when
+// there was none.
+std::string engine_id_of_last_message(netsnmp_transport_s* transport);
 
 }  // namespace tolv::netsnmp

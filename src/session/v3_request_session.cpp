@@ -435,6 +435,7 @@ struct Exchange {
     // The engine ID the answer (a Report to a probe, too) came with.
     u_char engine_id[SNMP_MAX_ENG_SIZE] = {};
     std::size_t engine_id_length = 0;
+    int report = SNMPERR_SUCCESS;  // the library's error for the last Report received
 
     Exchange() = default;
     Exchange(const Exchange&) = delete;
@@ -457,6 +458,7 @@ int exchange_callback(int operation, netsnmp_session* session, int, netsnmp_pdu*
                 std::memcpy(exchange->engine_id, message->securityEngineID, exchange->engine_id_length);
             if (message->command == SNMP_MSG_REPORT) {
                 session->s_snmp_errno = snmpv3_get_report_type(message);
+                exchange->report = session->s_snmp_errno;
                 exchange->status = STAT_ERROR;
                 exchange->waiting = session->s_snmp_errno == SNMPERR_NOT_IN_TIME_WINDOW;
             } else if (message->command == SNMP_MSG_RESPONSE) {
@@ -485,6 +487,19 @@ int exchange_callback(int operation, netsnmp_session* session, int, netsnmp_pdu*
         default:  // sent again, or a message that failed its security checks: wait on
             return 1;
     }
+}
+
+// Whether the last message the session received came from another engine
+// than the one its requests are built for. The library drops such a
+// message, a Report that the engine ID is unknown included, since it knows
+// the user only at the engine the request went to: without this the
+// exchange would wait for its time-out.
+bool answered_by_another_engine(void* session) {
+    const netsnmp_session* opened = snmp_sess_session(session);
+    if (opened->securityEngineIDLen == 0) return false;  // a probe: any engine may answer
+    const std::string sender = netsnmp::engine_id_of_last_message(snmp_sess_transport(session));
+    return !sender.empty() && (sender.size() != opened->securityEngineIDLen ||
+                               std::memcmp(sender.data(), opened->securityEngineID, sender.size()) != 0);
 }
 
 // Sends `request` (the library's from here on) and waits for its outcome,
@@ -532,14 +547,47 @@ void run_exchange(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* libr
         } else if (waited != kOk) {
             snmp_sess_session(session)->s_snmp_errno = SNMPERR_BAD_RECVFROM;
             return;
+        } else if (exchange->waiting && answered_by_another_engine(session)) {
+            snmp_sess_session(session)->s_snmp_errno = SNMPERR_UNKNOWN_ENG_ID;
+            exchange->report = SNMPERR_UNKNOWN_ENG_ID;
+            exchange->status = STAT_ERROR;
+            return;
         }
     }
 }
 
-// Learns the ID of the engine behind the session by an engine-ID probe and
-// gives it to the session, which from then on builds its requests for that
-// engine. `exchange` must live until the session is closed.
-std::int32_t learn_engine_id(void* session, netsnmp::LibraryUse* library, Exchange* exchange) {
+// Gives the session the engine ID it builds its requests for (none when
+// empty).
+std::int32_t use_engine_id(void* session, const std::string& engine_id) {
+    netsnmp_session* opened = snmp_sess_session(session);
+    SNMP_FREE(opened->securityEngineID);
+    SNMP_FREE(opened->contextEngineID);
+    opened->securityEngineIDLen = 0;
+    opened->contextEngineIDLen = 0;
+    if (engine_id.empty()) return kOk;  // none: the next exchange is a probe
+    opened->securityEngineID = static_cast<u_char*>(netsnmp_memdup(engine_id.data(), engine_id.size()));
+    opened->contextEngineID = static_cast<u_char*>(netsnmp_memdup(engine_id.data(), engine_id.size()));
+    if (opened->securityEngineID == nullptr || opened->contextEngineID == nullptr) return kErrNoMemory;
+    opened->securityEngineIDLen = engine_id.size();
+    opened->contextEngineIDLen = engine_id.size();
+    return kOk;
+}
+
+// The peer of a session as "[host]:port": what an engine is remembered by.
+std::string peer_of(void* session) {
+    netsnmp_transport* transport = snmp_sess_transport(session);
+    char* text = transport != nullptr ? transport->f_fmtaddr(transport, nullptr, 0) : nullptr;
+    if (text == nullptr) return {};
+    std::string peer(text);
+    std::free(text);
+    return peer;
+}
+
+// Learns the ID of the engine behind the session by an engine-ID probe,
+// gives it to the session and remembers it for the peer; the library takes
+// the engine's boots and time from the same answer. `exchange` must live
+// until the session is closed.
+std::int32_t learn_engine_id(void* session, const std::string& peer, netsnmp::LibraryUse* library, Exchange* exchange) {
     netsnmp_pdu* probe = build_probe_pdu();
     if (probe == nullptr) {
         netsnmp::log_error(session, "snmpv3_build_probe_pdu");
@@ -551,17 +599,18 @@ std::int32_t learn_engine_id(void* session, netsnmp::LibraryUse* library, Exchan
         const std::int32_t result = session_result(session);
         return result != kOk ? result : kErrReceive;
     }
-    netsnmp_session* opened = snmp_sess_session(session);
-    SNMP_FREE(opened->securityEngineID);
-    SNMP_FREE(opened->contextEngineID);
-    opened->securityEngineIDLen = 0;
-    opened->contextEngineIDLen = 0;
-    opened->securityEngineID = static_cast<u_char*>(netsnmp_memdup(exchange->engine_id, exchange->engine_id_length));
-    opened->contextEngineID = static_cast<u_char*>(netsnmp_memdup(exchange->engine_id, exchange->engine_id_length));
-    if (opened->securityEngineID == nullptr || opened->contextEngineID == nullptr) return kErrNoMemory;
-    opened->securityEngineIDLen = exchange->engine_id_length;
-    opened->contextEngineIDLen = exchange->engine_id_length;
+    const std::string engine_id(reinterpret_cast<const char*>(exchange->engine_id), exchange->engine_id_length);
+    if (const std::int32_t code = use_engine_id(session, engine_id); code != kOk) return code;
+    if (!peer.empty()) library->remember_engine(peer, engine_id);
     return kOk;
+}
+
+// The Reports by which an engine says it is not the one remembered: its ID
+// is another (a new agent at the address), or its boots and time are out of
+// reach of what the library knows (an agent that restarted).
+bool engine_changed(const Exchange& exchange) {
+    return exchange.status != STAT_SUCCESS &&
+           (exchange.report == SNMPERR_UNKNOWN_ENG_ID || exchange.report == SNMPERR_NOT_IN_TIME_WINDOW);
 }
 
 // Sends the probe once per try and collects the engines that answer within
@@ -606,6 +655,117 @@ std::int32_t get_engine_id_broad_cast(IPmsSnmpTarget* target, Discovery* discove
     const std::int32_t result = probe_engines(session, target, discovery);
     discovery->session = nullptr;
     snmp_sess_close(session);
+    return result;
+}
+
+// The library request for the caller's PDU: its type, request-id and
+// bindings. On failure nothing is left to free.
+std::int32_t build_request(void* session, const IPmsPdu* pdu, netsnmp_pdu** out) {
+    *out = nullptr;
+    const int command = command_of(pdu->get_type());
+    if (command < 0) return kErrBadArgument;
+    netsnmp_pdu* request = snmp_pdu_create(command);
+    if (request == nullptr) {
+        netsnmp::log_error(session, "snmp_pdu_create");
+        return kErrNoMemory;
+    }
+    request->reqid = pdu->get_request_id();
+    std::int32_t result = kOk;
+    const IPmsVarBindList* bindings = pdu->get_bindings();
+    for (std::uint32_t i = 0; result == kOk && bindings != nullptr && i < bindings->get_count(); ++i) {
+        const IPmsVarBind* binding = bindings->get(i);
+        if (binding->get_oid() == nullptr || binding->get_value() == nullptr) {
+            result = kErrBadArgument;
+            break;
+        }
+        oid name[kMaxOid];
+        std::size_t name_length = kMaxOid;
+        std::uint32_t text_length = 0;
+        const auto* bytes = binding->get_oid()->as_value()->get_bytes(&text_length, nullptr);
+        const std::string name_text(reinterpret_cast<const char*>(bytes), text_length);
+        if (snmp_parse_oid(name_text.c_str(), name, &name_length) == nullptr) {
+            netsnmp::log_error(session, "snmp_parse_oid");
+            result = kErrBadArgument;
+            break;
+        }
+        const IPmsValue* value = binding->get_value();
+        if (value->get_type() == pms_tag::kNull) {
+            snmp_add_null_var(request, name, name_length);
+            continue;
+        }
+        const char letter = letter_of(value->get_type());
+        if (letter == 0) {
+            result = kErrNotSupported;
+            break;
+        }
+        IPmcByteString* printed = value->to_text(static_cast<std::int32_t*>(nullptr));
+        const char* text = printed && printed->get_length() ? printed->get_data() : "";
+        if (const int status = snmp_add_var(request, name, name_length, letter, text); status != 0) {
+            netsnmp::log_error(session, "snmp_add_var");
+            result = netsnmp::result_of(status);
+        }
+        if (printed != nullptr) printed->release();
+    }
+    if (result != kOk) {
+        snmp_free_pdu(request);
+        return result;
+    }
+    *out = request;
+    return kOk;
+}
+
+// The exchanges of one request: a probe and the request, and once more both
+// when the remembered engine turned out to have changed.
+struct Exchanges {
+    Exchange probe;
+    Exchange request;
+    Exchange second_probe;
+    Exchange second_request;
+};
+
+// Sends `request` (taken over) with the session's user held around the
+// exchange.
+std::int32_t send_request(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* library, Exchange* exchange) {
+    if (const std::int32_t code = library->hold_user(snmp_sess_session(session)); code != kOk) {
+        snmp_free_pdu(request);
+        return code;
+    }
+    run_exchange(session, request, library, exchange);
+    library->release_user(snmp_sess_session(session));
+    return kOk;
+}
+
+// Sends the caller's request to the engine behind the session: straight
+// away when the peer's engine is remembered, else after an engine-ID probe.
+// When the remembered engine answers that it changed, the peer is probed
+// again and the request sent once more, within the same call. `*outcome` is
+// the exchange that decides the result (null when no request was sent).
+std::int32_t ask(void* session, const IPmsPdu* pdu, netsnmp::LibraryUse* library, Exchanges* exchanges,
+                 const Exchange** outcome) {
+    *outcome = nullptr;
+    netsnmp_pdu* request = nullptr;
+    if (const std::int32_t code = build_request(session, pdu, &request); code != kOk) return code;
+    const std::string peer = peer_of(session);
+    const std::string remembered = peer.empty() ? std::string() : library->remembered_engine(peer);
+    std::int32_t result = remembered.empty() ? learn_engine_id(session, peer, library, &exchanges->probe)
+                                             : use_engine_id(session, remembered);
+    if (result != kOk) {
+        snmp_free_pdu(request);
+        return result;
+    }
+    if (result = send_request(session, request, library, &exchanges->request); result != kOk) return result;
+    *outcome = &exchanges->request;
+    if (remembered.empty() || !engine_changed(exchanges->request)) return kOk;
+
+    snmp_logger().log(log_level::kInfo, "v3RequestSession: the engine at %s changed; asking it for its ID again",
+                      peer.c_str());
+    *outcome = nullptr;
+    library->forget_engine(peer);
+    result = use_engine_id(session, std::string());
+    if (result == kOk) result = learn_engine_id(session, peer, library, &exchanges->second_probe);
+    if (result == kOk) result = build_request(session, pdu, &request);
+    if (result == kOk) result = send_request(session, request, library, &exchanges->second_request);
+    if (result == kOk) *outcome = &exchanges->second_request;
     return result;
 }
 
@@ -694,76 +854,21 @@ std::int32_t v3RequestSession::send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* 
     pdu->set_request_id(next_request_id());
 
     // The library may still call back for a request whose wait was ended
-    // early, up to the session's close: both exchanges outlive the session.
-    Exchange probe;
-    Exchange exchange;
+    // early, up to the session's close: every exchange outlives the session.
+    Exchanges exchanges;
     void* session = nullptr;
     if (const std::int32_t code = open_session(target, usm, &session); code != kOk) return code;
-    std::int32_t result = kOk;
-    netsnmp_pdu* request = nullptr;
-    const int command = command_of(pdu->get_type());
-    if (command < 0) {
-        result = kErrBadArgument;
-    } else if ((request = snmp_pdu_create(command)) == nullptr) {
-        netsnmp::log_error(session, "snmp_pdu_create");
-        result = kErrNoMemory;
-    } else {
-        request->reqid = pdu->get_request_id();
-        const IPmsVarBindList* bindings = pdu->get_bindings();
-        for (std::uint32_t i = 0; result == kOk && bindings != nullptr && i < bindings->get_count(); ++i) {
-            const IPmsVarBind* binding = bindings->get(i);
-            if (binding->get_oid() == nullptr || binding->get_value() == nullptr) {
-                result = kErrBadArgument;
-                break;
-            }
-            oid name[kMaxOid];
-            std::size_t name_length = kMaxOid;
-            std::uint32_t text_length = 0;
-            const auto* bytes = binding->get_oid()->as_value()->get_bytes(&text_length, nullptr);
-            const std::string name_text(reinterpret_cast<const char*>(bytes), text_length);
-            if (snmp_parse_oid(name_text.c_str(), name, &name_length) == nullptr) {
-                netsnmp::log_error(session, "snmp_parse_oid");
-                result = kErrBadArgument;
-                break;
-            }
-            const IPmsValue* value = binding->get_value();
-            if (value->get_type() == pms_tag::kNull) {
-                snmp_add_null_var(request, name, name_length);
-                continue;
-            }
-            const char letter = letter_of(value->get_type());
-            if (letter == 0) {
-                result = kErrNotSupported;
-                break;
-            }
-            IPmcByteString* printed = value->to_text(static_cast<std::int32_t*>(nullptr));
-            const char* text = printed && printed->get_length() ? printed->get_data() : "";
-            if (const int status = snmp_add_var(request, name, name_length, letter, text); status != 0) {
-                netsnmp::log_error(session, "snmp_add_var");
-                result = netsnmp::result_of(status);
-            }
-            if (printed != nullptr) printed->release();
-        }
-    }
-    if (result == kOk) result = learn_engine_id(session, library, &probe);
-    if (result == kOk) result = library->hold_user(snmp_sess_session(session));
-    if (result != kOk) {
-        if (request != nullptr) snmp_free_pdu(request);
-        snmp_sess_close(session);
-        return result;
-    }
-
-    run_exchange(session, request, library, &exchange);
-    if (exchange.status != STAT_SUCCESS) {
+    const Exchange* outcome = nullptr;
+    std::int32_t result = ask(session, pdu, library, &exchanges, &outcome);
+    if (outcome != nullptr && outcome->status != STAT_SUCCESS) {
         netsnmp::log_error(session, "snmp_synch_response");
-        result = exchange.status == STAT_TIMEOUT ? kErrTimeout : session_result(session);
+        result = outcome->status == STAT_TIMEOUT ? kErrTimeout : session_result(session);
         if (result == kOk) result = kErrReceive;
     }
-    if (exchange.answer != nullptr) {
-        const std::int32_t read = read_answer(session, exchange.answer, pdu, target);
+    if (outcome != nullptr && outcome->answer != nullptr) {
+        const std::int32_t read = read_answer(session, outcome->answer, pdu, target);
         if (result == kOk) result = read;
     }
-    library->release_user(snmp_sess_session(session));
     snmp_sess_close(session);
     return result;
 }

@@ -104,6 +104,13 @@ std::int32_t DataGramSocket::receive(void* buffer, std::uint32_t capacity, std::
     if (from != nullptr) *from = nullptr;
     if (buffer == nullptr || received == nullptr || from == nullptr) return kErrBadArgument;
     if (const std::int32_t waited = tolv::transport::wait_readable(socket_, timeout_ms); waited != kOk) return waited;
+    return receive_waiting(buffer, capacity, received, from);
+}
+
+std::int32_t DataGramSocket::receive_waiting(void* buffer, std::uint32_t capacity, std::int32_t* received,
+                                             IPmcNetworkAddress** from) {
+    if (from != nullptr) *from = nullptr;
+    if (buffer == nullptr || received == nullptr || from == nullptr) return kErrBadArgument;
     AddressBuffer sender;
     int sender_length = ws::kSockAddrBufferSize;
     *received = NPmcSocketAPI::recvfrom(socket_, static_cast<char*>(buffer), static_cast<int>(capacity), 0,

@@ -23,8 +23,12 @@ public:
     virtual std::int32_t send(const void* data, std::uint32_t length, const IPmcNetworkAddress* destination);
     // Waits up to timeout_ms (-1: without limit) for one datagram; a new
     // sender address goes to *from.
-    virtual std::int32_t receive(void* buffer, std::uint32_t capacity, std::int32_t timeout_ms,
-                                 std::int32_t* received, IPmcNetworkAddress** from);
+    virtual std::int32_t receive(void* buffer, std::uint32_t capacity, std::int32_t timeout_ms, std::int32_t* received,
+                                 IPmcNetworkAddress** from);
+    // Reads the datagram the caller has seen waiting (the socket polled
+    // readable), without waiting again.
+    std::int32_t receive_waiting(void* buffer, std::uint32_t capacity, std::int32_t* received,
+                                 IPmcNetworkAddress** from);
     // The local end; the port the platform chose is read back on first use.
     // Null (and an Error line) when it cannot be read back.
     virtual IPmcNetworkAddress* local_address();
