@@ -1,9 +1,12 @@
 // v3RequestSession: SNMPv3 requests with the user-based security model,
 // carried by the Net-SNMP library. Each exchange opens a library session
 // for the USM target, sends the request, reads the answer back into the
-// caller's PDU and target, and closes the session; the library forgets the
-// user, its engine ID and engine time again afterwards. Exchanges on other
-// threads go on while one waits for its answer.
+// caller's PDU and target, and closes the session. The engine behind each
+// peer is remembered for the process (its ID here, its boots and time and
+// the user's localised keys in the library), so only the first exchange
+// with an engine needs an engine-ID probe; an engine that restarted or was
+// replaced is learnt again within the call. Exchanges on other threads go
+// on while one waits for its answer.
 #pragma once
 
 #include "common/allocation.h"
