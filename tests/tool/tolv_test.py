@@ -102,6 +102,7 @@ class Commands(unittest.TestCase):
         walk = tolv("walk", QT58, "1.3.6.1.2.1.43.11.1.1.6").stdout.decode().splitlines()
         self.assertEqual(len(walk), 6)
         self.assertEqual(walk[0], '.1.3.6.1.2.1.43.11.1.1.6.1.1 = STRING: "Black Toner (K)"')
+        self.assertEqual(tolv("get", QT58, "-p", "161", *oids).stdout.decode(), net_snmp(QT58, *oids))
         values = tolv_json("get", QT58, "1.3.6.1.2.1.1.5.0")["values"]
         self.assertEqual(values, [{"oid": ".1.3.6.1.2.1.1.5.0", "type": "STRING", "value": '"QT58-3F-EAST"'}])
 
@@ -140,6 +141,11 @@ class Failures(unittest.TestCase):
             (["status", QT58, "--bogus"], "tolv: The following argument was not expected: --bogus"),
             (["jobs", QT58, "--kind", "some"], "tolv: --kind: some not in {all,normal,special}"),
             (["get", SILENT, "1.3.6.1.2.1.1.5.0", "-t", "0.3", "-r", "0"], "tolv: Timeout: No Response from"),
+            # get and walk take any agent's port with -p, never inside the address
+            (["get", QT58, "-p", "9", "1.3.6.1.2.1.1.5.0", "-t", "0.3", "-r", "0"],
+             "tolv: Timeout: No Response from 127.0.0.2"),
+            (["get", QT58 + ":161", "1.3.6.1.2.1.1.5.0"], 'tolv: bad address "127.0.0.2:161" (an IPv4, IPv6 or IPX'),
+            (["walk", "localhost", "1.3.6.1.2.1.1"], 'tolv: bad address "localhost"'),
             (["status", QT58, "-v", "3", "-u", "operator", "-l", "authPriv", "-A", "short"],
              "tolv: the authentication pass phrase (-A) needs at least 8 characters"),
         ]

@@ -50,8 +50,7 @@ void add_snmp_options(CLI::App& command, SnmpOptions& options, bool with_write_c
         ->check(CLI::IsMember({"1", "3"}));
     command.add_option("-c", options.community, "community for reading (default \"public\")");
     if (with_write_community) {
-        command.add_option("--write-community", options.write_community,
-                           "community for writing (default \"private\")");
+        command.add_option("--write-community", options.write_community, "community for writing (default \"private\")");
     }
     command.add_option("-t", options.timeout_seconds, "time-out of one try, in seconds")
         ->check(CLI::Range(0.01, 600.0));
@@ -66,6 +65,10 @@ void add_snmp_options(CLI::App& command, SnmpOptions& options, bool with_write_c
     command.add_option("-X", options.priv_passphrase, "SNMPv3 privacy pass phrase");
     command.add_option("-n", options.context, "SNMPv3 context name");
     command.add_flag("--json", options.json, "print JSON for scripts");
+}
+
+void add_port_option(CLI::App& command, SnmpOptions& options) {
+    command.add_option("-p", options.port, "UDP port of the agent (default 161)")->check(CLI::Range(1, 65535));
 }
 
 std::int32_t transport_of(const std::string& address) {
