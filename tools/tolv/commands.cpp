@@ -12,7 +12,9 @@ namespace tolv::tool {
 using nlohmann::json;
 
 namespace {
-void print_json(const json& report) { std::cout << report.dump(2, ' ', false, json::error_handler_t::replace) << '\n'; }
+void print_json(const json& report) {
+    std::cout << report.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
 
 json raw_report(const std::string& address, const std::vector<RawValue>& values) {
     json rows = json::array();
@@ -34,8 +36,7 @@ int guarded(bool json_output, const std::function<void()>& body) {
 }  // namespace
 
 Commands::Commands(CLI::App& app) {
-    CLI::App* find =
-        app.add_subcommand("find", "find the supported printers by one broadcast (IPv4) or multicast (-6)");
+    CLI::App* find = app.add_subcommand("find", "find the supported printers by one broadcast (IPv4) or multicast (-6)");
     add_snmp_options(*find, options_);
     find->add_flag("-6", find_.ipv6, "search over IPv6 (ff02::1) instead of IPv4 (255.255.255.255)");
     find->add_option("--dest", find_.destination, "destination of the search");
@@ -59,9 +60,8 @@ Commands::Commands(CLI::App& app) {
         ->check(CLI::IsMember({"all", "normal", "special"}));
     printer_command(
         *jobs, nullptr, nullptr,
-        [this](PrinterSession& s) { return read_jobs(s, kind_ == "all"      ? 0
-                                                        : kind_ == "normal" ? 1
-                                                                            : 2); }, print_jobs);
+        [this](PrinterSession& s) { return read_jobs(s, kind_ == "all" ? 0 : kind_ == "normal" ? 1 : 2); },
+        print_jobs);
     CLI::App* cancel = app.add_subcommand("cancel", "cancel a job (with the write community)");
     printer_command(
         *cancel, nullptr, nullptr, [this](PrinterSession& s) { return cancel_job(s, job_id_); },
@@ -114,13 +114,14 @@ Commands::Commands(CLI::App& app) {
     serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");
     serve->add_option("--dest", find_.destination, "destination of the discovery");
     serve->add_option("--filter", find_.filters, "keep only sysObjectIDs that begin with this prefix");
-    serve->callback(
-        [this] { chosen_ = [this] { return guarded(false, [this] { run_server(listen_, options_, find_); }); }; });
+    serve->callback([this] {
+        chosen_ = [this] { return guarded(false, [this] { run_server(listen_, options_, find_); }); };
+    });
 }
 
 void Commands::printer_command(CLI::App& app, const char* name, const char* description,
-                               std::function<json(PrinterSession&)> read, void (*print)(std::ostream&, const json&),
-                               bool write) {
+                               std::function<json(PrinterSession&)> read,
+                               void (*print)(std::ostream&, const json&), bool write) {
     CLI::App* command = name != nullptr ? app.add_subcommand(name, description) : &app;
     add_snmp_options(*command, options_, write);
     command->add_option("ADDRESS", address_, "printer address (IPv4, IPv6 or IPX)")->required();

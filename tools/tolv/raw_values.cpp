@@ -42,11 +42,10 @@ Owned<IPmcGetData> prepared(const std::string& address, const SnmpOptions& optio
         throw ToolError("bad address \"" + address + "\" (an IPv4, IPv6 or IPX address; a port goes in -p)", -2);
     }
     const int snmp_port = protocol == IPmcNetworkAddress::IPX ? 36879 : 161;
-    code =
-        data->init(address.c_str(), protocol, static_cast<std::uint16_t>(options.port != 0 ? options.port : snmp_port),
-                   options.jov_version(), usm.securityName, usm.securityLevel, usm.authProtocol, usm.privProtocol,
-                   usm.authPassphrase, usm.privPassphrase, usm.contextName,
-                   static_cast<std::int32_t>(options.timeout_ms()), options.retries, 0);
+    const auto port = static_cast<std::uint16_t>(options.port != 0 ? options.port : snmp_port);
+    code = data->init(address.c_str(), protocol, port, options.jov_version(), usm.securityName, usm.securityLevel,
+                      usm.authProtocol, usm.privProtocol, usm.authPassphrase, usm.privPassphrase, usm.contextName,
+                      static_cast<std::int32_t>(options.timeout_ms()), options.retries, 0);
     if (code != 0) throw ToolError("bad address \"" + address + "\"", code);
     return data;
 }
@@ -84,9 +83,9 @@ std::string ticks(std::uint32_t value) {
     char text[64];
     const std::uint32_t days = value / 8640000;
     const std::uint32_t rest = value % 8640000;
-    std::snprintf(text, sizeof text,
-                  "(%" PRIu32 ") %" PRIu32 " day%s, %" PRIu32 ":%02" PRIu32 ":%02" PRIu32 ".%02" PRIu32, value, days,
-                  days == 1 ? "" : "s", rest / 360000, rest / 6000 % 60, rest / 100 % 60, rest % 100);
+    std::snprintf(text, sizeof text, "(%" PRIu32 ") %" PRIu32 " day%s, %" PRIu32 ":%02" PRIu32 ":%02" PRIu32
+                  ".%02" PRIu32, value, days, days == 1 ? "" : "s", rest / 360000, rest / 6000 % 60,
+                  rest / 100 % 60, rest % 100);
     return text;
 }
 
@@ -95,10 +94,7 @@ RawValue raw_of(const std::string& oid, const IPmsValue* value) {
     raw.oid = "." + oid;
     std::int32_t code = 0;
     switch (value->get_type()) {
-        case 0x02:
-            raw.type = "INTEGER";
-            raw.value = std::to_string(value->get_int32(&code));
-            break;
+        case 0x02: raw.type = "INTEGER"; raw.value = std::to_string(value->get_int32(&code)); break;
         case 0x04: {
             const std::string bytes = bytes_of(value);
             if (printable(bytes)) {
@@ -111,42 +107,21 @@ RawValue raw_of(const std::string& oid, const IPmsValue* value) {
             break;
         }
         case 0x05: raw.type = "NULL"; break;
-        case 0x06:
-            raw.type = "OID";
-            raw.value = "." + text_of(value);
-            break;
-        case 0x40:
-            raw.type = "IpAddress";
-            raw.value = text_of(value);
-            break;
-        case 0x41:
-            raw.type = "Counter32";
-            raw.value = std::to_string(value->get_uint32(&code));
-            break;
-        case 0x42:
-            raw.type = "Gauge32";
-            raw.value = std::to_string(value->get_uint32(&code));
-            break;
-        case 0x43:
-            raw.type = "Timeticks";
-            raw.value = ticks(value->get_uint32(&code));
-            break;
-        case 0x44:
-            raw.type = "OPAQUE";
-            raw.value = hex_of(bytes_of(value));
-            break;
+        case 0x06: raw.type = "OID"; raw.value = "." + text_of(value); break;
+        case 0x40: raw.type = "IpAddress"; raw.value = text_of(value); break;
+        case 0x41: raw.type = "Counter32"; raw.value = std::to_string(value->get_uint32(&code)); break;
+        case 0x42: raw.type = "Gauge32"; raw.value = std::to_string(value->get_uint32(&code)); break;
+        case 0x43: raw.type = "Timeticks"; raw.value = ticks(value->get_uint32(&code)); break;
+        case 0x44: raw.type = "OPAQUE"; raw.value = hex_of(bytes_of(value)); break;
         case 0x46:
             raw.type = "Counter64";
-            raw.value =
-                std::to_string((static_cast<std::uint64_t>(value->get_high32(&code)) << 32) | value->get_low32(&code));
+            raw.value = std::to_string((static_cast<std::uint64_t>(value->get_high32(&code)) << 32) |
+                                       value->get_low32(&code));
             break;
         case 0x80: raw.value = "No Such Object available on this agent at this OID"; break;
         case 0x81: raw.value = "No Such Instance currently exists at this OID"; break;
         case 0x82: raw.value = "No more variables left in this MIB View (It is past the end of the MIB tree)"; break;
-        default:
-            raw.type = "UNKNOWN";
-            raw.value = text_of(value);
-            break;
+        default: raw.type = "UNKNOWN"; raw.value = text_of(value); break;
     }
     return raw;
 }

@@ -50,7 +50,8 @@ void add_snmp_options(CLI::App& command, SnmpOptions& options, bool with_write_c
         ->check(CLI::IsMember({"1", "3"}));
     command.add_option("-c", options.community, "community for reading (default \"public\")");
     if (with_write_community) {
-        command.add_option("--write-community", options.write_community, "community for writing (default \"private\")");
+        command.add_option("--write-community", options.write_community,
+                           "community for writing (default \"private\")");
     }
     command.add_option("-t", options.timeout_seconds, "time-out of one try, in seconds")
         ->check(CLI::Range(0.01, 600.0));

@@ -13,20 +13,20 @@ class App;
 namespace tolv::tool {
 
 struct SnmpOptions {
-    std::string version = "1";                    // -v 1|3
-    std::string community;                        // -c, empty: the plug-in's default "public"
-    std::string write_community;                  // --write-community, empty: "private"
-    double timeout_seconds = 1.0;                 // -t
-    int retries = 1;                              // -r
+    std::string version = "1";         // -v 1|3
+    std::string community;             // -c, empty: the plug-in's default "public"
+    std::string write_community;       // --write-community, empty: "private"
+    double timeout_seconds = 1.0;      // -t
+    int retries = 1;                   // -r
     std::string security_level = "noAuthNoPriv";  // -l
-    std::string security_name;                    // -u
-    std::string auth_protocol = "MD5";            // -a MD5|SHA
-    std::string auth_passphrase;                  // -A
-    std::string priv_protocol = "DES";            // -x DES|AES
-    std::string priv_passphrase;                  // -X
-    std::string context;                          // -n
-    int port = 0;                                 // -p of get and walk; 0: the protocol's SNMP port
-    bool json = false;                            // --json
+    std::string security_name;         // -u
+    std::string auth_protocol = "MD5";  // -a MD5|SHA
+    std::string auth_passphrase;       // -A
+    std::string priv_protocol = "DES";  // -x DES|AES
+    std::string priv_passphrase;       // -X
+    std::string context;               // -n
+    int port = 0;                      // -p of get and walk, 0: the protocol's SNMP port
+    bool json = false;                 // --json
 
     std::uint32_t timeout_ms() const;
     // The plug-in's SNMP version code (0 SNMPv1, 2 SNMPv3) and settings;
