@@ -1,7 +1,8 @@
 // Arbitrary bytes through the decoder, peek_header and the SNMPv3 header's
-// engine-ID reader (what the SNMPv3 transport reads of every datagram), with every translate
-// type; what decodes is encoded again and decoded once more, and a second
-// decode fills the PDU of the first (the path a response takes).
+// engine-ID reader (what the SNMPv3 transport reads of every datagram),
+// with every translate type; what decodes is encoded again and decoded once
+// more, and a second decode fills the PDU of the first (the path a response
+// takes).
 // The first input byte chooses the translate type; the rest is the message.
 #include <cstddef>
 #include <cstdint>
