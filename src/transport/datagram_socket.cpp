@@ -184,7 +184,11 @@ std::int32_t DataGramSocket::join_multicast(const char* group) {
 
 std::int32_t DataGramSocketWS1::startup() { return NPmcSocketAPI::startup_1_1(); }
 
-std::int32_t DataGramSocketIPv4::set_local_any(IPmcNetworkAddress* address) { return address->set_text("0.0.0.0"); }
+// The texts made here are numeric IPv4 by construction: taken as they are,
+// without asking the resolver what they are.
+std::int32_t DataGramSocketIPv4::set_local_any(IPmcNetworkAddress* address) {
+    return address->assign("0.0.0.0", IPmcNetworkAddress::IPv4, 0);
+}
 
 std::int32_t DataGramSocketIPv4::create_socket() {
     socket_ = NPmcSocketAPI::socket(ws::kAfInet, ws::kSockDgram, 0);
@@ -210,7 +214,7 @@ bool DataGramSocketIPv4::from_sockaddr(const ws::SockAddr* buffer, IPmcNetworkAd
     ws::InAddr host{};
     std::memcpy(&host.address, in->address, sizeof host.address);
     if (const char* text = NPmcSocketAPI::inet_ntoa(host); text != nullptr) {
-        if (address->set_text(text) != kOk) return false;
+        if (address->assign(text, IPmcNetworkAddress::IPv4, 0) != kOk) return false;
     }
     address->set_port(NPmcSocketAPI::ntohs(in->port));
     address->set_protocol(IPmcNetworkAddress::IPv4);
