@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <iterator>
 #include <cstring>
 #include <new>
 #include <string>
@@ -138,6 +139,14 @@ void forget_engine_when_unused(const std::string& engine_id) {
     free_enginetime(bytes_of(engine_id), engine_id.size());
 }
 
+// Removes a remembered peer, and its engine when nothing else needs it.
+void forget_entry(std::vector<RememberedEngine>::iterator known) {
+    std::string engine_id;
+    engine_id.swap(known->engine_id);
+    remembered_engines.erase(known);
+    forget_engine_when_unused(engine_id);
+}
+
 // Makes room for one more user: the oldest idle one goes beyond the limit.
 void limit_idle_users() {
     const auto idle = std::count_if(known_users.begin(), known_users.end(),
@@ -221,24 +230,23 @@ std::string LibraryUse::remembered_engine(const std::string& peer) const {
 }
 
 void LibraryUse::remember_engine(const std::string& peer, const std::string& engine_id) {
-    forget_engine(peer);
+    if (remembered_engine(peer) == engine_id) return;  // known already: its time stays as it is
+    // The new entry goes in before anything is forgotten, so that what it
+    // displaces never takes the time the probe has just given its engine
+    // (the same engine may be remembered under another peer too).
     try {
-        if (remembered_engines.size() >= kRememberedPeers) {
-            const std::string oldest = remembered_engines.front().peer;
-            forget_engine(oldest);
-        }
         remembered_engines.push_back({peer, engine_id});
     } catch (const std::bad_alloc&) {
+        return;
     }
+    if (const auto earlier = remembered_peer(peer); earlier != std::prev(remembered_engines.end())) {
+        forget_entry(earlier);
+    }
+    if (remembered_engines.size() > kRememberedPeers) forget_entry(remembered_engines.begin());
 }
 
 void LibraryUse::forget_engine(const std::string& peer) {
-    const auto known = remembered_peer(peer);
-    if (known == remembered_engines.end()) return;
-    std::string engine_id;
-    engine_id.swap(known->engine_id);
-    remembered_engines.erase(known);
-    forget_engine_when_unused(engine_id);
+    if (const auto known = remembered_peer(peer); known != remembered_engines.end()) forget_entry(known);
 }
 
 std::int32_t user_key(std::int32_t auth_protocol, const char* passphrase, std::uint8_t* key, std::size_t* length) {
