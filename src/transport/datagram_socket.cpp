@@ -216,7 +216,7 @@ bool DataGramSocketIPv4::from_sockaddr(const ws::SockAddr* buffer, IPmcNetworkAd
     if (const char* text = NPmcSocketAPI::inet_ntoa(host); text != nullptr) {
         if (address->assign(text, IPmcNetworkAddress::IPv4, 0) != kOk) return false;
     }
-    address->set_port(NPmcSocketAPI::ntohs(in->port));
+    address->set_port(NPmcSocketAPI::ntohs(in->port));  // also 0, which assign would leave as it was
     address->set_protocol(IPmcNetworkAddress::IPv4);
     return true;
 }
