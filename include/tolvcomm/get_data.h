@@ -14,8 +14,20 @@
 
 #include "tolvcomm/export.h"
 #include "tolvcomm/network_address.h"
+#include "tolvcomm/pdu.h"
 #include "tolvcomm/ptr_list.h"
 #include "tolvcomm/value.h"
+
+// Receives the rows of IPmcGetData::get_table one at a time.
+class IPmcRowVisitor {
+public:
+    // `row` is lent for the call: the visitor may take its bindings. false
+    // ends the walk.
+    virtual bool on_row(IPmsPdu* row) = 0;
+
+protected:
+    ~IPmcRowVisitor() = default;
+};
 
 class IPmcGetData {
 public:
@@ -28,6 +40,8 @@ public:
                               std::int32_t auth_protocol, std::int32_t priv_protocol, const char* auth_passphrase,
                               const char* priv_passphrase, const char* context_name, std::int32_t timeout_ms,
                               std::int32_t retries, std::uint32_t max_message_size) = 0;
+    // Before a successful init, add_oid_string and every request (set_data,
+    // the get_data forms and the additions below) return -8.
     virtual std::int32_t add_oid_string(const char* oid, bool add_instance_zero) = 0;
     virtual std::int32_t add_oid_string(const char* oid, const char* instance, std::int32_t value) = 0;
     // Sends the bindings as a SetRequest; -7 when the agent answers with any
@@ -39,12 +53,18 @@ public:
     // keeps the rows read so far and returns: -7 for an answer with another
     // error-status (genErr, ...), -250 for an answer whose number of
     // bindings differs from the request's, -3 at kMaxWalkRows rows (so that
-    // an agent whose table never ends cannot take all memory).
+    // an agent whose table never ends cannot take all memory). Each next
+    // request asks for the successors of the answer's OIDs with NULL values:
+    // the answer's values are not sent back.
     static constexpr std::uint32_t kMaxWalkRows = 65536;
     virtual std::int32_t get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_oid) = 0;
-    // The Gets below read the answer's values in order; -7 when the answer
-    // holds no further binding, carries an error-status (SNMPv1 noSuchName)
-    // or an exception value (noSuchObject, noSuchInstance, endOfMibView).
+    // The three Gets below read the answer's bindings in order, whatever its
+    // error-status: the bindings of a noSuchName answer (the request's, with
+    // NULL values) are read like any others. -7 only when the answer holds no
+    // further binding. A value that is not an INTEGER reads as -1 in the
+    // integer forms; one without a text form (NULL, noSuchObject,
+    // noSuchInstance, endOfMibView) gives the empty text and -5 in the text
+    // form. get_error_status tells whether the agent had the objects.
     // The text of the first answered value into `text`, which must hold 256
     // bytes: at most 255 characters and the NUL are written; a longer value
     // is cut there and -7 returned. Read longer values with get_text.
@@ -58,9 +78,27 @@ public:
     // -7 is returned (the binding is consumed all the same).
     virtual std::int32_t get_text(char* text, std::uint32_t size) = 0;
     // Added after the fixed slots: a Get whose first answered value the
-    // caller takes over (and ends with release()), whatever its type; -7
-    // when the answer holds no binding.
+    // caller takes over (and ends with release()); -7 when the answer holds
+    // no binding, carries an error-status or its first value is an exception
+    // (noSuchObject, noSuchInstance, endOfMibView): the agent has no value.
     virtual std::int32_t get_value(IPmsValue** value) = 0;
+    // Added after the fixed slots: the error-status and error-index of the
+    // last answer (0 and 0 before the first, and after an answer without
+    // error). 2 is SNMPv1's noSuchName: the agent has no such object.
+    virtual void get_error_status(std::int32_t* status, std::int32_t* index) const = 0;
+    // Added after the fixed slots: reads the table whose columns are the OIDs
+    // added, row by row, with GetNextRequests; the first column names the
+    // rows (a table whose first column the agent lacks reads as empty). Each
+    // request asks every column at the row the first column answered last,
+    // so a column without a value at one row, or without any value, never
+    // shifts the others: in the row handed to `visitor` such a column holds
+    // noSuchInstance. Every binding of a row is the column's OID followed by
+    // the row's index. Rows are handed over as they arrive and not kept.
+    // 0 when the first column ends (or `visitor` says stop); the codes of
+    // the walk form otherwise: -7 for an error-status other than noSuchName,
+    // -250 for an answer with another number of bindings, -3 at kMaxWalkRows
+    // rows, and the request's own failures. -2 without columns.
+    virtual std::int32_t get_table(IPmcRowVisitor* visitor) = 0;
 };
 
 // A new GetData object (community "public"); null with -3 without memory.

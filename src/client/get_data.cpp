@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "client/table_walk.h"
 #include "common/result.h"
 #include "session/session_dispatcher.h"
+#include "snmp/oid_text.h"
 #include "snmp/pdu.h"
 #include "snmp/target.h"
 #include "snmp/value_factory.h"
@@ -23,27 +25,6 @@ template <class T>
 void release_and_forget(T*& object) {
     if (object != nullptr) object->release();
     object = nullptr;
-}
-
-// Numeric order of two OID texts: negative, 0 or positive. Arcs are
-// compared as numbers: a longer run of digits is the larger number (leading
-// zeros aside, which valid OIDs do not have).
-int numeric_order(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a_length && j < b_length) {
-        std::size_t a_end = i;
-        std::size_t b_end = j;
-        while (a_end < a_length && a[a_end] != '.') ++a_end;
-        while (b_end < b_length && b[b_end] != '.') ++b_end;
-        const std::size_t a_digits = a_end - i;
-        const std::size_t b_digits = b_end - j;
-        if (a_digits != b_digits) return a_digits < b_digits ? -1 : 1;
-        if (const int order = std::memcmp(a + i, b + j, a_digits); order != 0) return order;
-        i = a_end + 1;
-        j = b_end + 1;
-    }
-    return (i < a_length) - (j < b_length);
 }
 
 std::size_t length_of(const IPmsOid* oid, const char** text) {
@@ -177,27 +158,34 @@ std::int32_t CPmcGetData::set_data() {
     return pdu_->get_error_status() != 0 ? kErrNotFound : kOk;
 }
 
-std::int32_t CPmcGetData::take_first_value(IPmsValue** value) {
+std::int32_t CPmcGetData::pop_first_value(IPmsValue** value) {
     *value = nullptr;
-    IPmsOid* oid = nullptr;
     if (pdu_->get_bindings() == nullptr || pdu_->get_bindings()->get_count() == 0) return kErrNotFound;
-    // An agent that has no such object answers with an error-status (SNMPv1)
-    // or an exception value (SNMPv2c): there is no value to hand out.
-    if (pdu_->get_error_status() != 0) return kErrNotFound;
+    IPmsOid* oid = nullptr;
     pdu_->pop_front(&oid, value);
     if (oid != nullptr) oid->release();
-    if (*value != nullptr && is_exception(*value)) {
+    return *value != nullptr ? kOk : kErrNotFound;
+}
+
+std::int32_t CPmcGetData::take_first_value(IPmsValue** value) {
+    *value = nullptr;
+    // An agent that has no such object answers with an error-status (SNMPv1)
+    // or an exception value (SNMPv2c, SNMPv3): there is no value to hand out.
+    if (pdu_->get_error_status() != 0) return kErrNotFound;
+    if (const std::int32_t code = pop_first_value(value); code != kOk) return code;
+    if (is_exception(*value)) {
         (*value)->release();
         *value = nullptr;
+        return kErrNotFound;
     }
-    return *value != nullptr ? kOk : kErrNotFound;
+    return kOk;
 }
 
 std::int32_t CPmcGetData::get_data(std::int32_t* value) {
     if (value == nullptr) return kErrBadArgument;
     if (const std::int32_t code = request(pms_pdu_type::kGetRequest); code != kOk) return code;
     IPmsValue* answered = nullptr;
-    if (const std::int32_t code = take_first_value(&answered); code != kOk) return code;
+    if (const std::int32_t code = pop_first_value(&answered); code != kOk) return code;
     *value = answered->get_int32(nullptr);
     answered->release();
     return kOk;
@@ -208,7 +196,7 @@ std::int32_t CPmcGetData::get_data(std::int32_t* values, std::int32_t count) {
     if (const std::int32_t code = request(pms_pdu_type::kGetRequest); code != kOk) return code;
     for (std::int32_t i = 0; i < count; ++i) {
         IPmsValue* answered = nullptr;
-        if (const std::int32_t code = take_first_value(&answered); code != kOk) return code;
+        if (const std::int32_t code = pop_first_value(&answered); code != kOk) return code;
         values[i] = answered->get_int32(nullptr);
         answered->release();
     }
@@ -216,12 +204,13 @@ std::int32_t CPmcGetData::get_data(std::int32_t* values, std::int32_t count) {
 }
 
 std::int32_t CPmcGetData::read_text(char* text, std::uint32_t size) {
+    text[0] = '\0';
     IPmsValue* answered = nullptr;
-    if (const std::int32_t code = take_first_value(&answered); code != kOk) return code;
+    if (const std::int32_t code = pop_first_value(&answered); code != kOk) return code;
     std::int32_t code = kOk;
     IPmcByteString* printed = answered->to_text(&code);
     answered->release();
-    if (printed == nullptr) return code;
+    if (printed == nullptr) return code != kOk ? code : kErrNoMemory;
     const std::uint32_t length = printed->get_length();
     const std::uint32_t copied = length < size ? length : size - 1;
     if (copied != 0) std::memcpy(text, printed->get_data(), copied);
@@ -251,8 +240,36 @@ std::int32_t CPmcGetData::get_value(IPmsValue** value) {
     return take_first_value(value);
 }
 
+void CPmcGetData::get_error_status(std::int32_t* status, std::int32_t* index) const {
+    if (status != nullptr) *status = pdu_ != nullptr ? pdu_->get_error_status() : 0;
+    if (index != nullptr) *index = pdu_ != nullptr ? pdu_->get_error_index() : 0;
+}
+
+std::int32_t CPmcGetData::get_table(IPmcRowVisitor* visitor) {
+    if (visitor == nullptr) return kErrBadArgument;
+    if (pdu_ == nullptr || target() == nullptr) return kErrEmpty;
+    TableWalk walk(pdu_, [this](IPmsPdu*) { return request(pms_pdu_type::kGetNextRequest); });
+    return walk.run(visitor, kMaxWalkRows);
+}
+
+// The answer's bindings become the next request of a walk; the agent is
+// asked by OID alone, so their values are not sent back.
+std::int32_t CPmcGetData::clear_values() {
+    IPmsVarBindList* bindings = pdu_->get_bindings();
+    for (std::uint32_t i = 0; bindings != nullptr && i < bindings->get_count(); ++i) {
+        IPmsVarBind* binding = bindings->get(i);
+        if (binding->get_value() != nullptr && binding->get_value()->get_type() == pms_tag::kNull) continue;
+        std::int32_t code = kOk;
+        IPmsValue* null = pms_create_value(pms_tag::kNull, &code);
+        if (null == nullptr) return code;
+        binding->set_value(null);
+    }
+    return kOk;
+}
+
 std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_oid) {
     if (rows == nullptr) return kErrBadArgument;
+    if (pdu_ == nullptr || target() == nullptr) return kErrEmpty;
     std::int32_t code = kOk;
     IPmsOid* root = pms_create_oid_from_text(root_oid, &code);
     if (root == nullptr) return code;
@@ -288,7 +305,7 @@ std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_
         const char* asked_text = nullptr;
         const std::size_t asked_length = length_of(asked, &asked_text);
         if (is_exception(first->get_value()) ||
-            numeric_order(answer_text, answer_length, asked_text, asked_length) <= 0) {
+            oid_text::numeric_order(answer_text, answer_length, asked_text, asked_length) <= 0) {
             break;
         }
         if (walked == kMaxWalkRows) {
@@ -302,6 +319,7 @@ std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_
             break;
         }
         ++walked;
+        if (code = clear_values(); code != kOk) break;
         asked->release();
         asked = first->get_oid()->clone(&code);
     }

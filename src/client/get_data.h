@@ -32,6 +32,8 @@ public:
     std::int32_t get_address_protocol(const char* address, IPmcNetworkAddress::EProtocol* protocol) override;
     std::int32_t get_text(char* text, std::uint32_t size) override;
     std::int32_t get_value(IPmsValue** value) override;
+    void get_error_status(std::int32_t* status, std::int32_t* index) const override;
+    std::int32_t get_table(IPmcRowVisitor* visitor) override;
 
     static constexpr std::uint32_t kMaxCommunity = 255;
     static constexpr std::uint32_t kMaxDisplayText = 255;
@@ -42,8 +44,13 @@ private:
     // One request of the PDU's type through a new dispatcher.
     std::int32_t request(std::int32_t type);
     IPmsSnmpTarget* target() const;
-    // Takes the first answered binding's value out of the PDU; -7 when none.
+    // Takes the first answered binding's value out of the PDU, whatever it
+    // is; -7 when none.
+    std::int32_t pop_first_value(IPmsValue** value);
+    // The same, -7 also when the agent has no such object (error-status or
+    // exception value).
     std::int32_t take_first_value(IPmsValue** value);
+    std::int32_t clear_values();
     std::int32_t read_text(char* text, std::uint32_t size);
 
     IPmsPdu* pdu_ = nullptr;

@@ -99,4 +99,22 @@ bool ArcCursor::next(std::uint32_t* arc) {
     return true;
 }
 
+int numeric_order(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a_length && j < b_length) {
+        std::size_t a_end = i;
+        std::size_t b_end = j;
+        while (a_end < a_length && a[a_end] != '.') ++a_end;
+        while (b_end < b_length && b[b_end] != '.') ++b_end;
+        const std::size_t a_digits = a_end - i;
+        const std::size_t b_digits = b_end - j;
+        if (a_digits != b_digits) return a_digits < b_digits ? -1 : 1;
+        if (const int order = std::memcmp(a + i, b + j, a_digits); order != 0) return order;
+        i = a_end + 1;
+        j = b_end + 1;
+    }
+    return (i < a_length) - (j < b_length);
+}
+
 }  // namespace tolv::oid_text

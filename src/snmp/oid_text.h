@@ -18,6 +18,12 @@ bool is_valid(const char* text, std::size_t length);
 // Relation of `self` to `other` (pms_oid_relation codes), compared textually.
 std::int32_t compare(const char* self, std::size_t self_length, const char* other, std::size_t other_length);
 
+// Numeric order of two dotted texts: negative, 0 or positive. Arcs compare
+// as numbers (a longer run of digits is the larger number, leading zeros
+// aside, which valid OIDs do not have); a text that is a prefix of the
+// other sorts first.
+int numeric_order(const char* a, std::size_t a_length, const char* b, std::size_t b_length);
+
 // Byte length of the first `arcs` arcs (without the dot that follows them);
 // the whole length when the text has no more arcs than that.
 std::size_t prefix_length(const char* text, std::size_t length, std::uint32_t arcs);

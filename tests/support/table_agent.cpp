@@ -65,6 +65,7 @@ std::vector<Datagram> TableAgent::answer(const Datagram& sent) {
             reply = Answer{};
             reply.error_status = 2;
             reply.error_index = static_cast<std::int32_t>(i + 1);
+            reply.tag = pms_tag::kNull;
             for (const std::string& asked : request.oids) reply.bindings.emplace_back(asked, "");
             break;
         }

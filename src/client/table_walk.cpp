@@ -1,0 +1,175 @@
+#include "client/table_walk.h"
+
+#include <new>
+
+#include "snmp/oid_text.h"
+#include "snmp/pdu.h"
+#include "snmp/value_factory.h"
+#include "tolvcomm/result_codes.h"
+
+namespace tolv {
+
+namespace {
+constexpr std::int32_t kNoSuchName = 2;
+
+std::string text_of(const IPmsOid* oid) {
+    std::uint32_t length = 0;
+    const auto* bytes = oid != nullptr ? oid->as_value()->get_bytes(&length, nullptr) : nullptr;
+    return bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string();
+}
+
+bool is_exception(const IPmsValue* value) {
+    const std::int32_t type = value != nullptr ? value->get_type() : 0;
+    return type == pms_tag::kNoSuchObject || type == pms_tag::kNoSuchInstance || type == pms_tag::kEndOfMibView;
+}
+
+// The index after `column` and its dot, or false when `oid` lies elsewhere.
+bool index_under(const std::string& oid, const std::string& column, std::string* index) {
+    if (oid.size() <= column.size() + 1 || oid.compare(0, column.size(), column) != 0 || oid[column.size()] != '.') {
+        return false;
+    }
+    index->assign(oid, column.size() + 1, std::string::npos);
+    return true;
+}
+
+struct Owned {
+    IPmsOid* oid = nullptr;
+    IPmsValue* value = nullptr;
+    ~Owned() {
+        if (oid != nullptr) oid->release();
+        if (value != nullptr) value->release();
+    }
+};
+}  // namespace
+
+std::int32_t TableWalk::read_columns() {
+    const IPmsVarBindList* bindings = request_->get_bindings();
+    const std::uint32_t count = bindings != nullptr ? bindings->get_count() : 0;
+    if (count == 0) return kErrBadArgument;
+    for (std::uint32_t i = 0; i < count; ++i) columns_.push_back(text_of(bindings->get(i)->get_oid()));
+    ended_.assign(count, false);
+    return kOk;
+}
+
+std::int32_t TableWalk::ask() {
+    IPmsVarBindList* bindings = request_->get_bindings();
+    while (bindings != nullptr && bindings->get_count() != 0) bindings->remove(bindings->get_count() - 1, nullptr);
+    asked_.clear();
+    std::int32_t code = kOk;
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+        if (ended_[column]) continue;
+        const std::string text = index_.empty() ? columns_[column] : columns_[column] + "." + index_;
+        IPmsOid* oid = pms_create_oid_from_text(text.c_str(), &code);
+        if (oid == nullptr) return code;
+        if (code = request_->add(oid, nullptr); code != kOk) {
+            oid->release();
+            return code;
+        }
+        asked_.push_back(column);
+    }
+    return exchange_(request_);
+}
+
+std::int32_t TableWalk::add_to_row(IPmsPdu* row, std::size_t column, IPmsValue* value) const {
+    std::int32_t code = kOk;
+    if (value == nullptr) {
+        value = pms_create_value(pms_tag::kNoSuchInstance, &code);
+        if (value == nullptr) return code;
+    }
+    const std::string text = columns_[column] + "." + index_;
+    IPmsOid* oid = pms_create_oid_from_text(text.c_str(), &code);
+    if (oid != nullptr && (code = row->add(oid, value)) == kOk) return kOk;
+    if (oid != nullptr) oid->release();
+    value->release();
+    return code;
+}
+
+std::int32_t TableWalk::read_answer(IPmsPdu* row, Step* step) {
+    *step = Step::kEnd;
+    const IPmsVarBindList* bindings = request_->get_bindings();
+    // SNMPv1 answers a column past the end of the agent's view with
+    // noSuchName for the whole request: the first column ends the table,
+    // any other is asked no more and the row asked again without it.
+    if (const std::int32_t status = request_->get_error_status(); status != 0) {
+        if (status != kNoSuchName) return kErrNotFound;
+        const std::int32_t at = request_->get_error_index();
+        if (at >= 2 && static_cast<std::size_t>(at) <= asked_.size()) {
+            ended_[asked_[static_cast<std::size_t>(at) - 1]] = true;
+            *step = Step::kAgain;
+        }
+        return kOk;
+    }
+    if (bindings == nullptr || bindings->get_count() != asked_.size()) return kErrDecode;
+
+    // The first column names the row; it must move forward.
+    const IPmsVarBind* first = bindings->get(0);
+    std::string index;
+    if (is_exception(first->get_value()) || !index_under(text_of(first->get_oid()), columns_[0], &index)) {
+        return kOk;
+    }
+    if (!index_.empty() && oid_text::numeric_order(index.data(), index.size(), index_.data(), index_.size()) <= 0) {
+        return kOk;
+    }
+    index_ = index;
+
+    std::vector<IPmsValue*> values(columns_.size(), nullptr);
+    std::int32_t code = kOk;
+    for (std::size_t j = 0; j < asked_.size(); ++j) {
+        Owned answered;
+        request_->pop_front(&answered.oid, &answered.value);
+        const std::size_t column = asked_[j];
+        std::string answered_index;
+        if (!index_under(text_of(answered.oid), columns_[column], &answered_index) ||
+            answered.value == nullptr || answered.value->get_type() == pms_tag::kEndOfMibView) {
+            // Nothing of this column follows the row asked: it has no later row.
+            ended_[column] = true;
+        } else if (answered_index == index_ && !is_exception(answered.value)) {
+            values[column] = answered.value;
+            answered.value = nullptr;
+        }
+    }
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+        if (code == kOk) {
+            code = add_to_row(row, column, values[column]);
+        } else if (values[column] != nullptr) {
+            values[column]->release();
+        }
+    }
+    if (code == kOk) *step = Step::kRow;
+    return code;
+}
+
+std::int32_t TableWalk::run(IPmcRowVisitor* visitor, std::uint32_t max_rows) {
+    if (visitor == nullptr) return kErrBadArgument;
+    try {
+        if (const std::int32_t code = read_columns(); code != kOk) return code;
+        for (std::uint32_t rows = 0;;) {
+            if (const std::int32_t code = ask(); code != kOk) return code;
+            std::int32_t code = kOk;
+            IPmsPdu* row = pms_create_pdu(&code);
+            if (row == nullptr) return code;
+            Step step = Step::kEnd;
+            code = read_answer(row, &step);
+            if (code != kOk || step == Step::kEnd) {
+                row->release();
+                return code;
+            }
+            if (step == Step::kAgain) {
+                row->release();
+                continue;
+            }
+            if (rows == max_rows) {
+                row->release();
+                return kErrNoMemory;
+            }
+            ++rows;
+            const bool more = visitor->on_row(row);
+            row->release();
+            if (!more) return kOk;
+        }
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
+}
+
+}  // namespace tolv

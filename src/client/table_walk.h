@@ -1,0 +1,45 @@
+// A table read column by column in step: every GetNextRequest asks each
+// column at the row that the first column answered last, so a column that
+// lacks a row, or is missing altogether, cannot shift the others.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tolvcomm/get_data.h"
+#include "tolvcomm/pdu.h"
+
+namespace tolv {
+
+class TableWalk {
+public:
+    // Sends `request` as a GetNextRequest; its answer replaces its bindings.
+    using Exchange = std::function<std::int32_t(IPmsPdu* request)>;
+
+    // The columns are the OIDs of `request`'s bindings, in order.
+    TableWalk(IPmsPdu* request, Exchange exchange) : request_(request), exchange_(std::move(exchange)) {}
+
+    // Hands each row to `visitor`; see IPmcGetData::get_table.
+    std::int32_t run(IPmcRowVisitor* visitor, std::uint32_t max_rows);
+
+private:
+    enum class Step { kRow, kEnd, kAgain };
+
+    std::int32_t read_columns();
+    std::int32_t ask();
+    // Reads the answer into `row`; kAgain when a column ended and the row
+    // must be asked again without it.
+    std::int32_t read_answer(IPmsPdu* row, Step* step);
+    std::int32_t add_to_row(IPmsPdu* row, std::size_t column, IPmsValue* value) const;
+
+    IPmsPdu* request_;
+    Exchange exchange_;
+    std::vector<std::string> columns_;
+    std::vector<bool> ended_;        // the agent has no further row of the column
+    std::vector<std::size_t> asked_; // the column of each binding asked
+    std::string index_;              // the row last answered by the first column
+};
+
+}  // namespace tolv

@@ -1,0 +1,295 @@
+// How GetData reads an answer that lacks objects, how it behaves before
+// init, and the table walk that keeps the columns of a row together.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "agent_double.h"
+#include "fake_network.h"
+#include "snmp/oid_text.h"
+#include "snmp/pdu.h"
+#include "table_agent.h"
+#include "test_objects.h"
+#include "tolvcomm/get_data.h"
+#include "tolvcomm/result_codes.h"
+
+using namespace tolv;
+using namespace tolv::testing;
+using P = IPmcNetworkAddress;
+
+namespace {
+Owned<IPmcGetData> made() {
+    auto data = own(pmc_create_get_data(nullptr));
+    EXPECT_EQ(data->init("10.0.0.7", P::IPv4, 161, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, 1000, 0, 0), kOk);
+    return data;
+}
+
+// Collects the rows of get_table as "oid=value" texts ("-" for an absent
+// column, which the walk marks noSuchInstance).
+struct RowTexts : IPmcRowVisitor {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t stop_after = 0;
+    bool on_row(IPmsPdu* row) override {
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < row->get_bindings()->get_count(); ++i) {
+            const IPmsVarBind* b = row->get_bindings()->get(i);
+            const bool absent = b->get_value()->get_type() == pms_tag::kNoSuchInstance;
+            texts.push_back(text_of(b->get_oid()) + "=" + (absent ? "-" : text_of(b->get_value())));
+        }
+        rows.push_back(texts);
+        return stop_after == 0 || rows.size() < stop_after;
+    }
+};
+
+int oid_order(const std::string& a, const std::string& b) {
+    return oid_text::numeric_order(a.data(), a.size(), b.data(), b.size());
+}
+
+struct NoRows : IPmcRowVisitor {
+    bool on_row(IPmsPdu*) override { return true; }
+};
+}  // namespace
+
+// An agent without the object answers, depending on its version, with an
+// error-status over the request's bindings or with an exception value; the
+// three Gets read the bindings all the same, and the error-status says why.
+TEST(GetDataReading, TheGetsReadTheBindingsOfEveryAnswer) {
+    const std::string asked = "1.3.6.1.2.1.25.2.2.0";
+    const struct {
+        const char* what;
+        std::int32_t error_status;
+        std::int32_t tag;
+        std::string value;
+        std::int32_t integer_result, integer;
+        std::int32_t text_result;
+        std::string text;
+        std::int32_t value_result;  // get_value
+    } cases[] = {
+        {"a value", 0, pms_tag::kInteger, "524288", kOk, 524288, kOk, "524288", kOk},
+        {"noSuchName (SNMPv1)", 2, pms_tag::kNull, "", kOk, -1, kErrNotSupported, "", kErrNotFound},
+        {"genErr", 5, pms_tag::kNull, "", kOk, -1, kErrNotSupported, "", kErrNotFound},
+        {"genErr over a value", 5, pms_tag::kInteger, "9", kOk, 9, kOk, "9", kErrNotFound},
+        {"noSuchObject", 0, pms_tag::kNoSuchObject, "", kOk, -1, kErrNotSupported, "", kErrNotFound},
+        {"noSuchInstance", 0, pms_tag::kNoSuchInstance, "", kOk, -1, kErrNotSupported, "", kErrNotFound},
+        {"endOfMibView", 0, pms_tag::kEndOfMibView, "", kOk, -1, kErrNotSupported, "", kErrNotFound},
+        {"a text where a number is read", 0, pms_tag::kOctetString, "many", kOk, -1, kOk, "many", kOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNetwork network;
+        network.answer_with([&](const Datagram& sent) {
+            const Request request = read_request(sent.bytes);
+            Answer answer;
+            for (const std::string& oid : request.oids) answer.bindings.emplace_back(oid, c.value);
+            answer.tag = c.tag;
+            answer.error_status = c.error_status;
+            answer.error_index = c.error_status != 0 ? 1 : 0;
+            return std::vector<Datagram>{{sent.host, sent.port, response_to(request, answer)}};
+        });
+        auto data = made();
+        std::int32_t status = -1;
+        std::int32_t index = -1;
+
+        data->add_oid_string("1.3.6.1.2.1.25.2.2", true);
+        std::int32_t integer = 0;
+        EXPECT_EQ(data->get_data(&integer), c.integer_result);
+        EXPECT_EQ(integer, c.integer);
+        data->get_error_status(&status, &index);
+        EXPECT_EQ(status, c.error_status);
+        EXPECT_EQ(index, c.error_status != 0 ? 1 : 0);
+
+        std::int32_t two[2] = {0, 0};
+        data->add_oid_string("1.3.6.1.2.1.25.2.2", true);
+        data->add_oid_string("1.3.6.1.2.1.25.2.2", true);
+        EXPECT_EQ(data->get_data(two, 2), c.integer_result);
+        EXPECT_EQ(two[0], c.integer);
+        EXPECT_EQ(two[1], c.integer);
+
+        char text[256] = "untouched";
+        data->add_oid_string("1.3.6.1.2.1.25.2.2", true);
+        EXPECT_EQ(data->get_data(text), c.text_result);
+        EXPECT_EQ(std::string(text), c.text);
+
+        IPmsValue* value = nullptr;
+        data->add_oid_string("1.3.6.1.2.1.25.2.2", true);
+        EXPECT_EQ(data->get_value(&value), c.value_result);
+        if (value != nullptr) value->release();
+    }
+}
+
+TEST(GetDataReading, EveryOperationBeforeInitAnswersACode) {
+    auto data = own(pmc_create_get_data(nullptr));
+    auto rows = own(pms_create_pdu_list(nullptr));
+    std::int32_t value = 0;
+    std::int32_t values[2] = {};
+    char text[256];
+    IPmsValue* taken = nullptr;
+    NoRows visitor;
+    const struct {
+        const char* what;
+        std::function<std::int32_t()> call;
+    } cases[] = {
+        {"add_oid_string", [&] { return data->add_oid_string("1.3", true); }},
+        {"add_oid_string with a value", [&] { return data->add_oid_string("1.3", "0", 1); }},
+        {"set_data", [&] { return data->set_data(); }},
+        {"walk", [&] { return data->get_data(rows.get(), "1.3.6.1.2.1.1"); }},
+        {"text", [&] { return data->get_data(text); }},
+        {"integers", [&] { return data->get_data(values, 2); }},
+        {"integer", [&] { return data->get_data(&value); }},
+        {"get_text", [&] { return data->get_text(text, sizeof text); }},
+        {"get_value", [&] { return data->get_value(&taken); }},
+        {"get_table", [&] { return data->get_table(&visitor); }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.call(), kErrEmpty) << c.what;
+    std::int32_t status = -1;
+    std::int32_t index = -1;
+    data->get_error_status(&status, &index);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(rows->get_count(), 0u);
+}
+
+// A walk asks by OID: a large value in one answer does not travel back in
+// the next request, which would then be too large to send or split.
+TEST(GetDataReading, WalkRequestsCarryNoValues) {
+    FakeNetwork network;
+    const std::string column = "1.3.6.1.2.1.43.8.2.1.18";
+    TableAgent agent(network);
+    for (int row = 1; row <= 4; ++row) agent.put(column + ".1." + std::to_string(row), std::string(10000, 'x'));
+    agent.put("1.3.6.1.2.1.43.8.2.1.19.1.1", "next column");
+
+    auto walk = made();
+    walk->add_oid_string(column.c_str(), false);
+    auto rows = own(pms_create_pdu_list(nullptr));
+    EXPECT_EQ(walk->get_data(rows.get(), column.c_str()), kOk);
+    EXPECT_EQ(rows->get_count(), 4u);
+
+    auto table = made();
+    table->add_oid_string(column.c_str(), false);
+    RowTexts visitor;
+    EXPECT_EQ(table->get_table(&visitor), kOk);
+    EXPECT_EQ(visitor.rows.size(), 4u);
+
+    ASSERT_EQ(network.sent().size(), 10u);
+    for (const Datagram& sent : network.sent()) EXPECT_LT(sent.bytes.size(), 100u);
+}
+
+// Real printers leave columns out, have rows in some columns only, and end
+// tables at the end of their MIB; each row keeps its columns together.
+TEST(GetDataReading, TableRowsKeepTheirColumnsTogether) {
+    const std::string entry = "1.3.6.1.2.1.43.11.1.1.";
+    const auto at = [&](int column, const char* index) { return entry + std::to_string(column) + "." + index; };
+    const struct {
+        const char* what;
+        std::vector<int> columns;
+        std::vector<std::pair<std::string, std::string>> objects;  // INTEGER values
+        std::vector<std::vector<std::string>> rows;
+    } cases[] = {
+        {"an INTEGER column missing before another INTEGER column",
+         {5, 7, 8},
+         {{at(5, "1.1"), "3"}, {at(5, "1.2"), "21"}, {at(8, "1.1"), "100"}, {at(8, "1.2"), "200"}},
+         {{at(5, "1.1") + "=3", at(7, "1.1") + "=-", at(8, "1.1") + "=100"},
+          {at(5, "1.2") + "=21", at(7, "1.2") + "=-", at(8, "1.2") + "=200"}}},
+        {"a column with a row missing in the middle",
+         {5, 9},
+         {{at(5, "1.2"), "3"}, {at(5, "1.3"), "3"}, {at(5, "1.30"), "4"}, {at(9, "1.2"), "40"}, {at(9, "1.30"), "-3"}},
+         {{at(5, "1.2") + "=3", at(9, "1.2") + "=40"},
+          {at(5, "1.3") + "=3", at(9, "1.3") + "=-"},
+          {at(5, "1.30") + "=4", at(9, "1.30") + "=-3"}}},
+        {"the last column followed by another table's INTEGER",
+         {5, 9},
+         {{at(5, "1.1"), "3"}, {at(5, "1.2"), "3"}, {at(9, "1.1"), "50"}, {"1.3.6.1.2.1.43.12.1.1.2.1.1", "7"}},
+         {{at(5, "1.1") + "=3", at(9, "1.1") + "=50"}, {at(5, "1.2") + "=3", at(9, "1.2") + "=-"}}},
+        {"the last column at the end of the agent's MIB, one row short",
+         {5, 9},
+         {{at(5, "1.1"), "3"}, {at(5, "1.2"), "3"}, {at(9, "1.1"), "50"}},
+         {{at(5, "1.1") + "=3", at(9, "1.1") + "=50"}, {at(5, "1.2") + "=3", at(9, "1.2") + "=-"}}},
+        {"the first column missing: no rows", {4, 5}, {{at(5, "1.1"), "3"}}, {}},
+    };
+    for (const bool v1 : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (v1 ? " (noSuchName)" : " (endOfMibView)"));
+            FakeNetwork network;
+            TableAgent v1_agent(network);
+            for (const auto& [oid, value] : c.objects) v1_agent.put(oid, value, pms_tag::kInteger);
+            if (!v1) {
+                // An SNMPv2c-style agent: endOfMibView for a column past the
+                // end, the other bindings answered.
+                network.answer_with([&](const Datagram& sent) {
+                    const Request request = read_request(sent.bytes);
+                    Answer answer;
+                    for (const std::string& oid : request.oids) {
+                        auto next = c.objects.end();
+                        for (auto it = c.objects.begin(); it != c.objects.end(); ++it) {
+                            if (oid_order(it->first, oid) > 0 && (next == c.objects.end() ||
+                                                                  oid_order(it->first, next->first) < 0)) {
+                                next = it;
+                            }
+                        }
+                        answer.bindings.emplace_back(next == c.objects.end() ? oid : next->first,
+                                                     next == c.objects.end() ? "" : next->second);
+                        answer.tags.push_back(next == c.objects.end() ? pms_tag::kEndOfMibView : pms_tag::kInteger);
+                    }
+                    return std::vector<Datagram>{{sent.host, sent.port, response_to(request, answer)}};
+                });
+            }
+            auto data = made();
+            for (const int column : c.columns) data->add_oid_string((entry + std::to_string(column)).c_str(), false);
+            RowTexts visitor;
+            EXPECT_EQ(data->get_table(&visitor), kOk);
+            EXPECT_EQ(visitor.rows, c.rows);
+            EXPECT_LE(network.sent().size(), c.rows.size() + 3);  // a column that ended is asked no more
+        }
+    }
+}
+
+TEST(GetDataReading, TableWalkEndsAndFails) {
+    const std::string column = "1.3.6.1.2.1.25.3.2.1.3";
+    FakeNetwork network;
+    TableAgent agent(network);
+    for (int row = 1; row <= 5; ++row) agent.put(column + "." + std::to_string(row), "row");
+
+    // The visitor says stop.
+    auto data = made();
+    data->add_oid_string(column.c_str(), false);
+    RowTexts visitor;
+    visitor.stop_after = 2;
+    EXPECT_EQ(data->get_table(&visitor), kOk);
+    EXPECT_EQ(visitor.rows.size(), 2u);
+
+    // No column to walk.
+    auto empty = made();
+    EXPECT_EQ(empty->get_table(&visitor), kErrBadArgument);
+    EXPECT_EQ(empty->get_table(nullptr), kErrBadArgument);
+
+    // A table that never ends stops at the walk's limit.
+    FakeNetwork endless_network;
+    TableAgent endless(endless_network);
+    endless.endless_under("1.3.6.1.2.1.43.18.1.1");
+    auto long_walk = made();
+    long_walk->add_oid_string("1.3.6.1.2.1.43.18.1.1.2", false);
+    NoRows ignore;
+    EXPECT_EQ(long_walk->get_table(&ignore), kErrNoMemory);
+
+    // genErr fails the walk; an agent that answers the same row again ends it.
+    for (const auto& [status, result] : {std::pair{5, kErrNotFound}, std::pair{0, kOk}}) {
+        FakeNetwork odd;
+        int answered = 0;
+        odd.answer_with([&, status = status](const Datagram& sent) {
+            const Request request = read_request(sent.bytes);
+            Answer answer;
+            answer.bindings = {{column + ".1", "row"}};
+            if (answered++ == 1) answer.error_status = status;
+            answer.error_index = status != 0 ? 1 : 0;
+            return std::vector<Datagram>{{sent.host, sent.port, response_to(request, answer)}};
+        });
+        auto walk = made();
+        walk->add_oid_string(column.c_str(), false);
+        RowTexts rows;
+        EXPECT_EQ(walk->get_table(&rows), result);
+        EXPECT_EQ(rows.rows.size(), 1u);
+        EXPECT_EQ(answered, 2);
+    }
+}
