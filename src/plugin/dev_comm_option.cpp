@@ -204,13 +204,13 @@ std::int32_t CJOVDevCommOption::refresh_options() {
 std::int32_t CJOVDevCommOption::refresh_system_attributes() {
     DeviceEndpoint device;
     describe_endpoint(&device);
-    return read_text(device, kSysName, true, sys_name_, sizeof sys_name_, false);
+    return read_text_or_empty(device, kSysName, true, sys_name_, sizeof sys_name_, false);
 }
 
 std::int32_t CJOVDevCommOption::get_sysLocation() {
     DeviceEndpoint device;
     describe_endpoint(&device);
-    return read_text(device, kSysLocation, true, sys_location_, sizeof sys_location_, false);
+    return read_text_or_empty(device, kSysLocation, true, sys_location_, sizeof sys_location_, false);
 }
 
 std::int32_t CJOVDevCommOption::refresh_hrdevice_table() {
@@ -324,7 +324,7 @@ std::int32_t CJOVDevCommOption::refresh_prt_media_table() {
 std::int32_t CJOVDevCommOption::refresh_netware_attributes() {
     DeviceEndpoint device;
     describe_endpoint(&device);
-    return read_text(device, kNetWareSapName, false, netware_sap_name_, sizeof netware_sap_name_, true);
+    return read_text_or_empty(device, kNetWareSapName, false, netware_sap_name_, sizeof netware_sap_name_, true);
 }
 
 std::int32_t CJOVDevCommOption::parse_version_value() {

@@ -11,23 +11,6 @@
 namespace tolv::plugin {
 
 namespace {
-// An INTEGER-like value (INTEGER, Counter32, Gauge32, TimeTicks) as 32 bits;
-// -5 for a value of another type (text, NULL, an exception).
-std::int32_t number_of(const IPmsValue* value, std::int32_t* number) {
-    switch (value->get_type()) {
-        case pms_tag::kInteger:
-            *number = value->get_int32(nullptr);
-            return kOk;
-        case pms_tag::kCounter32:
-        case pms_tag::kGauge32:
-        case pms_tag::kTimeTicks:
-            *number = static_cast<std::int32_t>(value->get_uint32(nullptr));
-            return kOk;
-        default:
-            return kErrNotSupported;
-    }
-}
-
 std::int32_t take_value(const DeviceEndpoint& device, const char* oid, bool add_instance, bool log_get,
                         IPmsValue** value) {
     std::int32_t code = kOk;
@@ -92,6 +75,16 @@ GetDataPtr prepare_request(const DeviceEndpoint& device, const char* const* oids
     return data;
 }
 
+std::int32_t number_of(const IPmsValue* value) {
+    switch (value != nullptr ? value->get_type() : 0) {
+        case pms_tag::kInteger: return value->get_int32(nullptr);
+        case pms_tag::kCounter32:
+        case pms_tag::kGauge32:
+        case pms_tag::kTimeTicks: return static_cast<std::int32_t>(value->get_uint32(nullptr));
+        default: return -1;
+    }
+}
+
 std::int32_t read_text(const DeviceEndpoint& device, const char* oid, bool add_instance, char* field,
                        std::size_t width, bool log_get) {
     Released<IPmsValue> value;
@@ -100,15 +93,24 @@ std::int32_t read_text(const DeviceEndpoint& device, const char* oid, bool add_i
     return code;
 }
 
+std::int32_t read_text_or_empty(const DeviceEndpoint& device, const char* oid, bool add_instance, char* field,
+                                std::size_t width, bool log_get) {
+    if (width != 0) field[0] = '\0';
+    Released<IPmsValue> value;
+    const std::int32_t code = take_value(device, oid, add_instance, false, &value.object);
+    if (code == kErrNotFound) return kOk;
+    if (code != kOk) return log_get ? log_failure("pGetData->get_data()", code) : code;
+    copy_value_text(value.object, field, width);
+    return kOk;
+}
+
 std::int32_t read_integer(const DeviceEndpoint& device, const char* oid, bool add_instance, std::int32_t* number,
                           bool log_get) {
     Released<IPmsValue> value;
-    if (const std::int32_t code = take_value(device, oid, add_instance, log_get, &value.object); code != kOk) {
-        return code;
-    }
-    const std::int32_t code = number_of(value.object, number);
-    if (code != kOk && log_get) log_failure("pGetData->get_data()", code);
-    return code;
+    const std::int32_t code = take_value(device, oid, add_instance, false, &value.object);
+    if (code != kOk && code != kErrNotFound) return log_get ? log_failure("pGetData->get_data()", code) : code;
+    *number = number_of(value.object);
+    return kOk;
 }
 
 std::int32_t RowReader::next_binding(IPmsOid** oid, IPmsValue** value) {
@@ -117,21 +119,30 @@ std::int32_t RowReader::next_binding(IPmsOid** oid, IPmsValue** value) {
     const IPmsVarBindList* bindings = row_->get_bindings();
     if (bindings == nullptr || bindings->get_count() == 0) return kErrNotFound;
     row_->pop_front(oid, value);
-    return *value != nullptr ? kOk : kErrNotFound;
+    if (*value != nullptr && (*value)->get_type() == pms_tag::kNoSuchInstance) {
+        (*value)->release();
+        *value = nullptr;
+    }
+    return kOk;
 }
 
 std::int32_t RowReader::next_integer(std::int32_t* number) {
     Released<IPmsOid> oid;
     Released<IPmsValue> value;
     if (const std::int32_t code = next_binding(&oid.object, &value.object); code != kOk) return code;
-    return number_of(value.object, number);
+    *number = number_of(value.object);
+    return kOk;
 }
 
 std::int32_t RowReader::next_unsigned(std::uint32_t* number) {
-    std::int32_t signed_number = 0;
-    const std::int32_t code = next_integer(&signed_number);
-    if (code == kOk) *number = static_cast<std::uint32_t>(signed_number);
-    return code;
+    Released<IPmsOid> oid;
+    Released<IPmsValue> value;
+    if (const std::int32_t code = next_binding(&oid.object, &value.object); code != kOk) return code;
+    *number = value.object != nullptr ? value.object->get_uint32(nullptr) : 0xFFFFFFFFu;
+    if (value.object != nullptr && value.object->get_type() == pms_tag::kInteger) {
+        *number = static_cast<std::uint32_t>(value.object->get_int32(nullptr));
+    }
+    return kOk;
 }
 
 std::int32_t RowReader::next_text(char* field, std::size_t width) {
@@ -142,25 +153,38 @@ std::int32_t RowReader::next_text(char* field, std::size_t width) {
     return kOk;
 }
 
+namespace {
+// Hands each row of get_table to the collector's function.
+class RowSink final : public IPmcRowVisitor {
+public:
+    RowSink(const std::function<std::int32_t(RowReader&)>& per_row, std::uint32_t max_rows)
+        : per_row_(per_row), max_rows_(max_rows) {}
+    bool on_row(IPmsPdu* pdu) override {
+        RowReader row(pdu);
+        code = per_row_(row);
+        return code == kOk && ++rows < max_rows_;
+    }
+    std::int32_t code = kOk;
+    std::uint32_t rows = 0;
+
+private:
+    const std::function<std::int32_t(RowReader&)>& per_row_;
+    std::uint32_t max_rows_;
+};
+}  // namespace
+
 std::int32_t walk_table(const DeviceEndpoint& device, const char* const* columns, std::size_t count,
-                        const std::function<std::int32_t(RowReader&)>& per_row) {
+                        std::uint32_t max_rows, const std::function<std::int32_t(RowReader&)>& per_row) {
     std::int32_t code = kOk;
     GetDataPtr data = prepare_request(device, columns, count, false, &code);
     if (!data) return code;
-    Released<IPmcPtrList<IPmsPdu>> rows;
-    rows.object = pms_create_pdu_list(&code);
-    if (rows.object == nullptr) return code != kOk ? code : kErrNoMemory;
-    if (code = data->get_data(rows.object, columns[0]); code != kOk) {
-        return log_failure("pGetData->get_data()", code);
+    RowSink sink(per_row, max_rows);
+    if (code = data->get_table(&sink); code != kOk) return log_failure("pGetData->get_data()", code);
+    if (sink.code != kOk) return sink.code;
+    if (sink.rows == max_rows) {
+        jov_logger().log(log_level::kWarn, "table %s read up to its first %u rows", columns[0], max_rows);
     }
-    Released<IPmcPtrListIterator> at;
-    at.object = rows.object->create_iterator(&code);
-    if (at.object == nullptr) return code != kOk ? code : kErrNoMemory;
-    for (IPmsPdu* pdu; code == kOk && (pdu = rows.object->get_at(at.object)) != nullptr; rows.object->next(at.object)) {
-        RowReader row(pdu);
-        code = per_row(row);
-    }
-    return code;
+    return kOk;
 }
 
 }  // namespace tolv::plugin

@@ -52,44 +52,63 @@ using GetDataPtr = std::unique_ptr<IPmcGetData, GetDataReleaser>;
 GetDataPtr prepare_request(const DeviceEndpoint& device, const char* const* oids, std::size_t count,
                            bool add_instance, std::int32_t* result);
 
-// One Get of `oid`: its value's text into the field. A failed get is
-// logged only when `log_get` says so.
+// One Get of `oid`: its value's text into the field; -7 when the device
+// has no such object. A failed get is logged only when `log_get` says so.
 std::int32_t read_text(const DeviceEndpoint& device, const char* oid, bool add_instance, char* field,
                        std::size_t width, bool log_get);
 
-// One Get of `oid` as an INTEGER-like value (INTEGER, Counter, Gauge,
-// TimeTicks); -5 for a value of another type.
+// The same, for an object a device may lack: then the field is empty and
+// the result 0.
+std::int32_t read_text_or_empty(const DeviceEndpoint& device, const char* oid, bool add_instance, char* field,
+                                std::size_t width, bool log_get);
+
+// One Get of `oid` as a number (see number_of); a device without the object
+// reads as -1.
 std::int32_t read_integer(const DeviceEndpoint& device, const char* oid, bool add_instance, std::int32_t* value,
                           bool log_get);
 
-// Reads the columns of one answer row, front to back.
+// A value as a 32-bit number: an INTEGER as it is; Counter32, Gauge32 and
+// TimeTicks as their 32-bit pattern (a printer may give a level as a
+// Gauge32); anything else (text, NULL, an exception) as -1.
+std::int32_t number_of(const IPmsValue* value);
+
+// Reads the columns of one row of a table walk, front to back. A column the
+// device lacks at this row (marked noSuchInstance by the walk) reads as -1,
+// as the empty text, or as no value.
 class RowReader {
 public:
     explicit RowReader(IPmsPdu* row) : row_(row) {}
-    // -7 when the row has no further binding; -5 for a value that is not
-    // a number.
+    // -7 only when the row has no further binding.
     std::int32_t next_integer(std::int32_t* value);
+    // Counter32, Gauge32 and TimeTicks as they are, an INTEGER as its 32-bit
+    // pattern, anything else as 0xFFFFFFFF.
     std::int32_t next_unsigned(std::uint32_t* value);
     // The value's text form cut to the field; a value without text form
     // leaves the field empty.
     std::int32_t next_text(char* field, std::size_t width);
-    // The next binding whole; the caller releases both parts.
+    // The next binding whole; the caller releases both parts. An absent
+    // column gives its OID and a null value.
     std::int32_t next_binding(IPmsOid** oid, IPmsValue** value);
 
 private:
     IPmsPdu* row_;
 };
 
-// Walks the table from its first column, the columns requested together;
-// `per_row` sees each answer row in order and may end the walk with a
-// non-zero code, which is returned.
+// How many rows one table read may take: an agent whose table never ends
+// must not hold a read for hours. Rows beyond the limit are not read.
+inline constexpr std::uint32_t kMaxTableRows = 4096;
+
+// Walks the table whose columns are given (the first names the rows; see
+// IPmcGetData::get_table): `per_row` sees each row as it arrives and may end
+// the walk with a non-zero code, which is returned. The walk stops after
+// `max_rows` rows (logged as a warning) and returns 0.
 std::int32_t walk_table(const DeviceEndpoint& device, const char* const* columns, std::size_t count,
-                        const std::function<std::int32_t(RowReader&)>& per_row);
+                        std::uint32_t max_rows, const std::function<std::int32_t(RowReader&)>& per_row);
 
 template <std::size_t N>
 std::int32_t walk_table(const DeviceEndpoint& device, const char* const (&columns)[N],
                         const std::function<std::int32_t(RowReader&)>& per_row) {
-    return walk_table(device, columns, N, per_row);
+    return walk_table(device, columns, N, kMaxTableRows, per_row);
 }
 
 }  // namespace tolv::plugin

@@ -227,7 +227,7 @@ std::int32_t CJOVDeviceStatus::printer_info(JOVPrinterInfo* record) {
             return row_code;
         }
         std::uint32_t length = 0;
-        const std::uint8_t* bytes = value.object->get_bytes(&length, nullptr);
+        const std::uint8_t* bytes = value.object != nullptr ? value.object->get_bytes(&length, nullptr) : nullptr;
         unsigned char errors[4] = {0, 0, 0, 0};
         if (bytes != nullptr) std::memcpy(errors, bytes, length < 4 ? length : 4);
         printer_status_ = status;

@@ -22,17 +22,20 @@ int hex_digit(char c) {
     return -1;
 }
 
-// The octets of the escaped form, or false when `text` is not one.
+// The octets of the escaped form, or false when `text` is not one. Only an
+// identifier with a zero octet is escaped, so a text that names none is
+// the identifier itself.
 bool unescape(const char* text, std::string* octets) {
-    if (text[0] != kEscape || std::strlen(text) != 1 + 2 * kJobIdOctets) return false;
+    const std::size_t length = std::strlen(text);
+    if (text[0] != kEscape || length < 3 || length % 2 == 0 || length > 1 + 2 * kJobIdOctets) return false;
     octets->clear();
-    for (std::uint32_t i = 0; i < kJobIdOctets; ++i) {
-        const int high = hex_digit(text[1 + 2 * i]);
-        const int low = hex_digit(text[2 + 2 * i]);
+    for (std::size_t i = 1; i < length; i += 2) {
+        const int high = hex_digit(text[i]);
+        const int low = hex_digit(text[i + 1]);
         if (high < 0 || low < 0) return false;
         octets->push_back(static_cast<char>(high * 16 + low));
     }
-    return true;
+    return octets->find('\0') != std::string::npos;
 }
 }  // namespace
 
@@ -47,7 +50,7 @@ std::int32_t job_id_from_index(const char* index, char* field, std::size_t width
     if (octets.object == nullptr) return code != kOk ? code : kErrNotFound;
     std::uint32_t length = 0;
     const std::uint8_t* bytes = octets.object->get_bytes(&length, &code);
-    if (bytes == nullptr || length != kJobIdOctets) return kErrNotFound;
+    if (bytes == nullptr || length == 0 || length > kJobIdOctets) return kErrNotFound;
     if (std::memchr(bytes, 0, length) == nullptr) {
         copy_bounded(field, width, reinterpret_cast<const char*>(bytes), length);
         return kOk;
@@ -57,7 +60,7 @@ std::int32_t job_id_from_index(const char* index, char* field, std::size_t width
         escaped[1 + 2 * i] = kHex[bytes[i] >> 4];
         escaped[2 + 2 * i] = kHex[bytes[i] & 0x0f];
     }
-    copy_bounded(field, width, escaped, sizeof escaped - 1);
+    copy_bounded(field, width, escaped, 1 + 2 * length);
     return kOk;
 }
 

@@ -71,18 +71,19 @@ bool first_arc(const char* index, std::int32_t* arc) {
     return true;
 }
 
-// A binding's integer value and the first arc of its index under `column`.
+// A binding's integer value and the first arc of its index under `column`;
+// *present is false for a column the job lacks.
 std::int32_t next_localised_key(RowReader& row, const char* column, std::int32_t* device, std::int32_t* value,
-                                std::string* index) {
+                                bool* present, std::string* index) {
     Released<IPmsOid> oid;
     Released<IPmsValue> number;
     if (const std::int32_t code = row.next_binding(&oid.object, &number.object); code != kOk) return code;
     const char* after = index_after(oid.object, column, index);
     if (after == nullptr || !first_arc(after, device)) return kErrBadArgument;
-    std::int32_t code = kOk;
-    *value = number.object->get_int32(&code);
-    if (code == kOk) *index = after;
-    return code;
+    *index = after;
+    *present = number.object != nullptr && number.object->get_type() == pms_tag::kInteger;
+    *value = *present ? number.object->get_int32(nullptr) : -1;
+    return kOk;
 }
 
 std::int32_t next_date_time(RowReader& row, JOVDateTime* time) {
@@ -90,7 +91,7 @@ std::int32_t next_date_time(RowReader& row, JOVDateTime* time) {
     Released<IPmsValue> value;
     if (const std::int32_t code = row.next_binding(&oid.object, &value.object); code != kOk) return code;
     std::uint32_t length = 0;
-    const std::uint8_t* octets = value.object->get_bytes(&length, nullptr);
+    const std::uint8_t* octets = value.object != nullptr ? value.object->get_bytes(&length, nullptr) : nullptr;
     *time = date_and_time(octets, octets != nullptr ? length : 0);
     return kOk;
 }
@@ -102,7 +103,7 @@ std::int32_t CJOVDeviceStatus::character_set(std::int32_t which, std::int32_t* c
     std::int32_t& cached = which == 0 ? standard_charset_ : vendor_charset_;
     const DeviceEndpoint device = endpoint(false);
     const char* const columns[] = {tables.current};
-    const std::int32_t code = walk_table(device, columns, 1, [&](RowReader& row) {
+    const std::int32_t code = walk_table(device, columns, 1, kMaxTableRows, [&](RowReader& row) {
         Released<IPmsOid> oid;
         Released<IPmsValue> value;
         if (const std::int32_t row_code = row.next_binding(&oid.object, &value.object); row_code != kOk) {
@@ -112,9 +113,8 @@ std::int32_t CJOVDeviceStatus::character_set(std::int32_t which, std::int32_t* c
         const char* after = index_after(oid.object, tables.current, &index);
         std::int32_t row_index = 0;
         if (after == nullptr || !first_arc(after, &row_index)) return kErrBadArgument;
-        std::int32_t value_code = kOk;
-        const std::int32_t localisation = value.object->get_int32(&value_code);
-        if (value_code != kOk) return value_code;
+        const std::int32_t localisation = number_of(value.object);
+        if (localisation < 0) return kOk;  // a row without its localisation names no character set
         char object[160];
         std::snprintf(object, sizeof object, "%s.%d.%d", tables.charset, row_index, localisation);
         std::int32_t read = 0;
@@ -139,7 +139,8 @@ std::int32_t CJOVDeviceStatus::localised_text(std::int32_t device, std::int32_t 
     std::snprintf(object, sizeof object, "%s.%d.%d.%d", kLocalisedTexts, device, value, vendor_charset_);
     ++localised_requests_;
     char text[256];
-    if (const std::int32_t code = read_text(endpoint(false), object, false, text, sizeof text, false); code != kOk) {
+    if (const std::int32_t code = read_text_or_empty(endpoint(false), object, false, text, sizeof text, false);
+        code != kOk) {
         return code;
     }
     if (text_memo_on_) text_memo_.emplace(key, text);
@@ -170,11 +171,13 @@ std::int32_t CJOVDeviceStatus::job_count(std::int32_t kind, std::int32_t* count)
         for (std::size_t i = 0; i < 3 && code == kOk; ++i) {
             std::int32_t device = 0;
             std::int32_t value = 0;
-            code = next_localised_key(row, kJobColumns[5 + i], &device, &value, &index);
-            if (code == kOk) code = localised_text(device, value, texts[i], sizeof job.text1);
+            bool present = false;
+            code = next_localised_key(row, kJobColumns[5 + i], &device, &value, &present, &index);
+            if (code == kOk && present) code = localised_text(device, value, texts[i], sizeof job.text1);
         }
-        // The job identifier: the text3 binding's index without its first two arcs.
-        if (code == kOk) code = job_id_from_index(index.c_str(), job.jobId, sizeof job.jobId);
+        // The job identifier: the text3 binding's index without its first two
+        // arcs. A job whose index holds none is listed without one.
+        if (code == kOk && job_id_from_index(index.c_str(), job.jobId, sizeof job.jobId) != kOk) job.jobId[0] = '\0';
         if (code == kOk) code = row.next_text(job.name, sizeof job.name);
         if (code == kOk) code = next_date_time(row, &job.time1);
         if (code == kOk) code = next_date_time(row, &job.time2);

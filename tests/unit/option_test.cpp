@@ -8,6 +8,7 @@
 
 #include "fake_network.h"
 #include "log_capture.h"
+#include "plugin/device_request.h"
 #include "plugin/plugin_usm.h"
 #include "table_agent.h"
 #include "tolvcomm/result_codes.h"
@@ -147,6 +148,8 @@ TEST_F(DevCommOptionTest, RefreshReadsEveryStepInOrder) {
     for (const Request& request : agent.requests) EXPECT_EQ(request.community, "public");
 }
 
+// A step that fails (the device silent) ends the refresh; a value of
+// another type is read as -1 (or as its text) and the refresh goes on.
 TEST(DevCommOption, AFailingStepEndsTheRefreshKeepingEarlierValues) {
     const struct {
         const char* what;
@@ -165,12 +168,12 @@ TEST(DevCommOption, AFailingStepEndsTheRefreshKeepingEarlierValues) {
         {"memory silent", "1.3.6.1.2.1.25.2.2", {}, kErrTimeout, 1, 1, 1, 1, 0, 0, 0, "pGetData->get_data()"},
         {"NetWare name silent", "1.3.6.1.4.1.46712", {}, kErrTimeout, 1, 1, 1, 1, 1, 1, 0,
          "pGetData->get_data()"},
-        {"memory as a text", nullptr, {"1.3.6.1.2.1.25.2.2.0", pms_tag::kOctetString}, kErrNotSupported, 1, 1,
-         1, 1, 0, 0, 0, "pGetData->get_data(): result -5"},
-        {"tray type as a text", nullptr, {"1.3.6.1.2.1.43.8.2.1.2.1.1", pms_tag::kOctetString}, kErrNotSupported,
-         1, 1, 1, 0, 0, 0, 0, nullptr},
-        {"device index as NULL", nullptr, {"1.3.6.1.2.1.25.3.2.1.1.102", pms_tag::kNull}, kErrNotSupported, 1,
-         1, 1, 0, 0, 0, 0, nullptr},
+        {"memory as a text (reads -1)", nullptr, {"1.3.6.1.2.1.25.2.2.0", pms_tag::kOctetString}, kOk, 1, 1, 1,
+         1, 1, 1, 1, nullptr},
+        {"tray type as a text", nullptr, {"1.3.6.1.2.1.43.8.2.1.2.1.1", pms_tag::kOctetString}, kOk, 1, 1, 1, 1,
+         1, 1, 1, nullptr},
+        {"device index as NULL", nullptr, {"1.3.6.1.2.1.25.3.2.1.1.102", pms_tag::kNull}, kOk, 1, 1, 1, 1, 1, 1,
+         1, nullptr},
         {"storage type as a number", nullptr, {"1.3.6.1.2.1.25.2.3.1.2.1", pms_tag::kInteger}, kOk, 1, 1, 1, 1,
          1, 0, 1, nullptr},
     };
@@ -208,8 +211,10 @@ TEST(DevCommOption, ATableThatNeverEndsStopsWithBoundedMemory) {
     agent.endless_under("1.3.6.1.2.1.25.3.2.1");
     TestOption option;
     ASSERT_EQ(bind(option), kOk);
-    EXPECT_EQ(option.refresh_hrdevice_table(), kErrNoMemory);
-    EXPECT_EQ(option.devices(), 0);  // a walk that did not end stores no row
+    const std::size_t before = network.sent().size();
+    EXPECT_EQ(option.refresh_hrdevice_table(), kOk);
+    EXPECT_EQ(option.devices(), 50);  // the rows kept; the walk stops at its limit
+    EXPECT_LE(network.sent().size() - before, tolv::plugin::kMaxTableRows + 1);
 }
 
 TEST(DevCommOption, InitChecksItsArgumentsWithoutTraffic) {

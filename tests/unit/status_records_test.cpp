@@ -83,7 +83,9 @@ TEST(StatusRecords, JobIdentifiersDecodeFromTheIndex) {
         {"1.8.74.0.0.7.0.0.0.42", kOk, "%4a0000070000002a"},  // zero octets: escaped
         {"1.8.1.2.3.4.5.6.7.8.9", kOk, "\x01\x02\x03\x04\x05\x06\x07\x08"},  // further arcs are not the id
         {"1.8.1.2.3.4.5.6.7.256", kErrIndexType, ""},
-        {"1.8.1.2.3.4.5.6.7", kErrNotFound, ""},
+        {"1.8.1.2.3.4.5.6.7", kOk, "\x01\x02\x03\x04\x05\x06\x07"},  // fewer octets: all there are
+        {"1.4.74.66.45.55", kOk, "JB-7"},
+        {"1.3.74.0.55", kOk, "%4a0037"},
         {"1.8", kSomeFailure, ""},
         {"1", kSomeFailure, ""},
         {"not.an.oid", kSomeFailure, ""},
@@ -113,6 +115,9 @@ TEST(StatusRecords, CancelIndexCarriesEveryOctetAsAnArcUpTo255) {
         {"%4A0000070000002A", "101.8.74.0.0.7.0.0.0.42"},
         {"%4a00000700000x2a", "101.17.37.52.97.48.48.48.48.48.55.48.48.48.48.48.120.50.97"},  // not hex: as is
         {"abc", "101.3.97.98.99"},
+        {"JB-7", "101.4.74.66.45.55"},
+        {"%4a0037", "101.3.74.0.55"},
+        {"%12", "101.3.37.49.50"},  // names no zero octet: the text itself
         {"", "101.0"},
     };
     for (const auto& c : cases) {

@@ -23,8 +23,7 @@ constexpr const char* kVendorLocalisation = "1.3.6.1.4.1.46712.8.51.3.1.1.1";
 
 // One job row (index 1.8.<8 octets>) of every column, its texts in
 // character set 106.
-void put_job(TableAgent& agent, const std::string& octets, int type, const char* name) {
-    const std::string index = "1.8." + octets;
+void put_job_at(TableAgent& agent, const std::string& index, int type, const char* name) {
     const auto column = [&](const char* suffix) { return std::string(kJobs) + "." + suffix + "." + index; };
     agent.put(column("6.1.1.3"), name);
     agent.put(column("6.1.1.4"), "1.3.6.1.4.1.46712.8.58.2.3", pms_tag::kObjectIdentifier);
@@ -38,6 +37,10 @@ void put_job(TableAgent& agent, const std::string& octets, int type, const char*
     agent.put(column("16.1.1.5"), "4294967295", pms_tag::kGauge32);
     agent.put(column("16.1.1.6"), "7", pms_tag::kCounter32);
     agent.put(column("16.1.1.7"), "");
+}
+
+void put_job(TableAgent& agent, const std::string& octets, int type, const char* name) {
+    put_job_at(agent, "1.8." + octets, type, name);
 }
 
 void put_texts(TableAgent& agent) {
@@ -56,7 +59,9 @@ struct StatusOnScriptedNetwork {
 };
 }  // namespace
 
-TEST(DeviceStatus, JobsKeepTheRowsReadBeforeAFailure) {
+// An odd value or a missing column costs that field only, never the job or
+// the rest of the table.
+TEST(DeviceStatus, JobsKeepEveryRowWhateverItsColumnsHold) {
     const struct {
         const char* what;
         void (*spoil)(TableAgent&);
@@ -66,12 +71,13 @@ TEST(DeviceStatus, JobsKeepTheRowsReadBeforeAFailure) {
         {"every row sound", [](TableAgent&) {}, kOk, 3},
         {"the third row's text missing",
          [](TableAgent& a) { a.put(std::string(kJobs) + ".10.1.1.7.1.8.3.3.3.3.3.3.3.3", "99", pms_tag::kInteger); },
-         kErrNotFound, 2},
+         kOk, 3},
         {"a column that ends one row early",
-         [](TableAgent& a) { a.remove(std::string(kJobs) + ".6.1.1.6.1.8.3.3.3.3.3.3.3.3"); }, kErrBadArgument, 2},
+         [](TableAgent& a) { a.remove(std::string(kJobs) + ".6.1.1.6.1.8.3.3.3.3.3.3.3.3"); }, kOk, 3},
         {"the second row's type as a text",
-         [](TableAgent& a) { a.put(std::string(kJobs) + ".6.1.1.9.1.8.2.2.2.2.2.2.2.2", "x"); }, kErrNotSupported,
-         1},
+         [](TableAgent& a) { a.put(std::string(kJobs) + ".6.1.1.9.1.8.2.2.2.2.2.2.2.2", "x"); }, kOk, 3},
+        {"a job with a four-octet identifier between the others",
+         [](TableAgent& a) { put_job_at(a, "1.4.2.2.2.3", 1, "short"); }, kOk, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,10 +102,11 @@ TEST(DeviceStatus, AJobReadStartsWithTheVendorCharacterSet) {
         bool silent_charset;
         const char* charset_value;  // the localisation's value
         std::int32_t result;
+        std::int32_t charset;
     } cases[] = {
-        {"read first, then the jobs", false, "2", kOk},
-        {"its table silent: no job is asked", true, "2", kErrTimeout},
-        {"a localisation that is no number", false, "two", kErrNotSupported},
+        {"read first, then the jobs", false, "2", kOk, 106},
+        {"its table silent: no job is asked", true, "2", kErrTimeout, 0},
+        {"a localisation that is no number names no character set", false, "two", kOk, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,7 +126,7 @@ TEST(DeviceStatus, AJobReadStartsWithTheVendorCharacterSet) {
         std::int32_t charset = 0;
         if (c.result == kOk) {
             EXPECT_EQ(s.status.character_set(1, &charset), kOk);
-            EXPECT_EQ(charset, 106);
+            EXPECT_EQ(charset, c.charset);
         }
     }
 }
