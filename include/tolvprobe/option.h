@@ -194,6 +194,9 @@ private:
     friend class CJOVLumoNXAIOOption;
     // Where this object's requests go (internal to the library).
     TOLV_HIDDEN void describe_endpoint(tolv::plugin::DeviceEndpoint* endpoint) const;
+    // The steps of refresh_options in order (refresh_options adds the guard
+    // that keeps exceptions inside the library).
+    TOLV_HIDDEN std::int32_t refresh_all();
 };
 
 // The option object for the supported printer model: Init binds only when

@@ -186,6 +186,10 @@ void CJOVDevCommOption::initialize_data() {
 }
 
 std::int32_t CJOVDevCommOption::refresh_options() {
+    return without_exceptions([this] { return refresh_all(); });
+}
+
+std::int32_t CJOVDevCommOption::refresh_all() {
     initialize_data();
     using Step = std::int32_t (CJOVDevCommOption::*)();
     static constexpr Step kSteps[] = {

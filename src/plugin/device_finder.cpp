@@ -90,7 +90,24 @@ std::int32_t CJOVDeviceFinder::collect(const SupportedDevice* table, std::int32_
     }
     std::int32_t code = kOk;
     IPmcPtrListIterator* it = answers->create_iterator(&code);
-    for (IPmsSnmpPacket* packet; it != nullptr && (packet = answers->get_at(it)) != nullptr; answers->next(it)) {
+    if (it == nullptr) {
+        answers->release();
+        return log_failure("create_iterator()", code != kOk ? code : kErrNoMemory);
+    }
+    try {
+        keep_supported(answers, it, table);
+    } catch (...) {
+        code = kErrNoMemory;
+    }
+    answers->release_iterator(it);
+    answers->release();
+    *count = static_cast<std::int32_t>(found_.size());
+    return code;
+}
+
+void CJOVDeviceFinder::keep_supported(IPmsSnmpPacketList* answers, IPmcPtrListIterator* it,
+                                      const SupportedDevice* table) {
+    for (IPmsSnmpPacket* packet; (packet = answers->get_at(it)) != nullptr; answers->next(it)) {
         const IPmcNetworkAddress* sender = packet->get_target()->get_address();
         const IPmsVarBindList* bindings = packet->get_pdu()->get_bindings();
         const IPmsVarBind* first = bindings != nullptr ? bindings->get(0) : nullptr;
@@ -117,10 +134,6 @@ std::int32_t CJOVDeviceFinder::collect(const SupportedDevice* table, std::int32_
         copy_field(record.address, address.c_str());
         found_.push_front(record);
     }
-    if (it != nullptr) answers->release_iterator(it);
-    answers->release();
-    *count = static_cast<std::int32_t>(found_.size());
-    return kOk;
 }
 
 bool CJOVDeviceFinder::passes_filters(const char* object_id) const {

@@ -59,6 +59,8 @@ private:
         char address[kFieldWidth];
     };
     bool passes_filters(const char* object_id) const;
+    // Keeps the answers of supported printers that pass the filters.
+    void keep_supported(IPmsSnmpPacketList* answers, IPmcPtrListIterator* it, const SupportedDevice* table);
 
     IPmcFindDeviceSnmp* finder_ = nullptr;
     bool has_list_ = false;

@@ -15,6 +15,8 @@
 
 namespace tolv::plugin {
 
+inline constexpr std::int32_t kOutOfMemory = -3;
+
 // Where a device object's requests go, and with which credentials.
 struct DeviceEndpoint {
     IPmcNetworkAddress::EProtocol protocol = IPmcNetworkAddress::Unspecified;
@@ -93,6 +95,17 @@ public:
 private:
     IPmsPdu* row_;
 };
+
+// Runs `call`, turning an exception (a container out of memory) into -3:
+// none may leave the plug-in's exported functions and classes.
+template <class F>
+std::int32_t without_exceptions(F&& call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        return kOutOfMemory;
+    }
+}
 
 // How many rows one table read may take: an agent whose table never ends
 // must not hold a read for hours. Rows beyond the limit are not read.

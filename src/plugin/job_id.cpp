@@ -23,8 +23,9 @@ int hex_digit(char c) {
 }
 
 // The octets of the escaped form, or false when `text` is not one. Only an
-// identifier with a zero octet is escaped, so a text that names none is
-// the identifier itself.
+// identifier with a zero octet is written escaped; a host may also escape
+// one of four or more octets (no raw identifier is that long as text). A
+// shorter text that names no zero octet is the identifier itself.
 bool unescape(const char* text, std::string* octets) {
     const std::size_t length = std::strlen(text);
     if (text[0] != kEscape || length < 3 || length % 2 == 0 || length > 1 + 2 * kJobIdOctets) return false;
@@ -35,7 +36,7 @@ bool unescape(const char* text, std::string* octets) {
         if (high < 0 || low < 0) return false;
         octets->push_back(static_cast<char>(high * 16 + low));
     }
-    return octets->find('\0') != std::string::npos;
+    return octets->find('\0') != std::string::npos || octets->size() > 3;
 }
 }  // namespace
 

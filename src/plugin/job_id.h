@@ -5,7 +5,8 @@
 // The text is the raw octets, except for an identifier holding a zero
 // octet (which a NUL-terminated text cannot carry): that one is '%'
 // followed by two hexadecimal digits per octet, and read back the same way
-// (a text of that form is taken as escaped only when it names a zero octet).
+// (a text of that form is taken as escaped when it names a zero octet or
+// more than three octets: a raw identifier is at most eight characters).
 #pragma once
 
 #include <cstddef>

@@ -66,215 +66,319 @@ std::int32_t record_of(void* handle, Record* record, Copy copy) {
     if (const std::int32_t code = status_of(handle, record, &status); code != kOk) return code;
     return copy(*status);
 }
+// No exception may leave the API: a host written in C cannot catch it. The
+// library itself answers codes; what a container throws when memory runs
+// out becomes -3 here.
+template <class F>
+std::int32_t guarded(F&& call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        return log_failure("out of memory", kErrNoMemory);
+    }
+}
+
+// The 16-bit answers: 0 ("no", "none") when memory runs out.
+template <class F>
+std::int16_t guarded_short(F&& call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        log_failure("out of memory", kErrNoMemory);
+        return 0;
+    }
+}
+
+template <class F>
+void guarded_void(F&& call) noexcept {
+    try {
+        call();
+    } catch (...) {
+        log_failure("out of memory", kErrNoMemory);
+    }
+}
 }  // namespace
 
 extern "C" {
 
 std::int32_t JOVInit(void** handle) {
-    if (handle == nullptr) return kErrBadArgument;
-    CJOVPluginContext* context = make_context();
-    if (context == nullptr) return log_failure("JOVInit()", kErrNoMemory);
-    *handle = context;
-    return kOk;
+    return guarded([&]() -> std::int32_t {
+        if (handle == nullptr) return kErrBadArgument;
+        CJOVPluginContext* context = make_context();
+        if (context == nullptr) return log_failure("JOVInit()", kErrNoMemory);
+        *handle = context;
+        return kOk;
+    });
 }
 
 void JOVUnInit(void* handle) { end_context(handle); }
 
 std::int32_t JOVCommandString(void* handle, const char* command, const char* value) {
-    CJOVPluginContext* context = context_of(handle);
-    if (context == nullptr || command == nullptr || value == nullptr) return kErrBadArgument;
-    if (std::strcmp(command, "CmdSetCommunityGetOption") == 0) return set_community(context->read_community, value);
-    if (std::strcmp(command, "CmdSetCommunityFind") == 0) return set_community(context->find_community, value);
-    if (std::strcmp(command, "CmdSetCommunityWrite") == 0) return set_community(context->write_community, value);
-    return kErrNotSupported;
+    return guarded([&]() -> std::int32_t {
+        CJOVPluginContext* context = context_of(handle);
+        if (context == nullptr || command == nullptr || value == nullptr) return kErrBadArgument;
+        if (std::strcmp(command, "CmdSetCommunityGetOption") == 0) return set_community(context->read_community, value);
+        if (std::strcmp(command, "CmdSetCommunityFind") == 0) return set_community(context->find_community, value);
+        if (std::strcmp(command, "CmdSetCommunityWrite") == 0) return set_community(context->write_community, value);
+        return kErrNotSupported;
+    });
 }
 
 std::int32_t JOVCommandInteger(void* handle, const char*, std::int32_t value) {
-    if (context_of(handle) == nullptr || value == 0) return kErrBadArgument;
-    return kErrNotSupported;  // there are no integer commands
+    return guarded([&]() -> std::int32_t {
+        if (context_of(handle) == nullptr || value == 0) return kErrBadArgument;
+        return kErrNotSupported;  // there are no integer commands
+    });
 }
 
 std::int32_t JOVFindDeviceSNMP(void* handle, const char* destination, std::int32_t transport, std::uint32_t timeout,
                                std::uint32_t retries, std::int32_t* count) {
-    return JOVFindDeviceSNMPEx(handle, destination, transport, 0, JOVUSMSettings{}, timeout, retries, count);
+    return guarded([&]() -> std::int32_t {
+        return JOVFindDeviceSNMPEx(handle, destination, transport, 0, JOVUSMSettings{}, timeout, retries, count);
+    });
 }
 
 std::int32_t JOVFindDeviceSNMPEx(void* handle, const char* destination, std::int32_t transport,
                                  std::int32_t snmpVersion, JOVUSMSettings settings, std::uint32_t timeout,
                                  std::uint32_t retries, std::int32_t* count) {
-    CJOVPluginContext* context = context_of(handle);
-    P::EProtocol protocol = P::Unspecified;
-    if (context == nullptr || count == nullptr || !protocol_of(transport, &protocol)) return kErrBadArgument;
-    if (protocol != P::IPv4 && protocol != P::IPv6 && protocol != P::IPX) return kErrNotSupported;
-    if (destination == nullptr) destination = protocol == P::IPv6 ? "ff02::1" : "255.255.255.255";
-    context->usm->set_settings(snmpVersion, settings);
-    if (context->find_community[0] != '\0') context->finder->set_community(context->find_community);
-    if (const std::int32_t code = context->finder->start(protocol, destination, context->usm.get(), timeout, retries, 0);
-        code != kOk) {
-        return code;
-    }
-    return context->finder->collect(supported_devices(), count);
+    return guarded([&]() -> std::int32_t {
+        CJOVPluginContext* context = context_of(handle);
+        P::EProtocol protocol = P::Unspecified;
+        if (context == nullptr || count == nullptr || !protocol_of(transport, &protocol)) return kErrBadArgument;
+        if (protocol != P::IPv4 && protocol != P::IPv6 && protocol != P::IPX) return kErrNotSupported;
+        if (destination == nullptr) destination = protocol == P::IPv6 ? "ff02::1" : "255.255.255.255";
+        context->usm->set_settings(snmpVersion, settings);
+        if (context->find_community[0] != '\0') context->finder->set_community(context->find_community);
+        if (const std::int32_t code = context->finder->start(protocol, destination, context->usm.get(), timeout, retries, 0);
+            code != kOk) {
+            return code;
+        }
+        return context->finder->collect(supported_devices(), count);
+    });
 }
 
 std::int32_t JOVFindAddFilter(void* handle, const char* filter) {
-    CJOVPluginContext* context = context_of(handle);
-    if (context == nullptr || filter == nullptr || std::strlen(filter) > kMaxFilter) return kErrBadArgument;
-    context->finder->add_filter(filter);
-    return kOk;
+    return guarded([&]() -> std::int32_t {
+        CJOVPluginContext* context = context_of(handle);
+        if (context == nullptr || filter == nullptr || std::strlen(filter) > kMaxFilter) return kErrBadArgument;
+        context->finder->add_filter(filter);
+        return kOk;
+    });
 }
 
 void JOVFindClearFilter(void* handle) {
-    if (CJOVPluginContext* context = context_of(handle)) context->finder->clear_filters();
+    guarded_void([&] {
+        if (CJOVPluginContext* context = context_of(handle)) context->finder->clear_filters();
+    });
 }
 
 void JOVFindResetPosition(void* handle) {
-    if (CJOVPluginContext* context = context_of(handle)) context->finder->reset_position();
+    guarded_void([&] {
+        if (CJOVPluginContext* context = context_of(handle)) context->finder->reset_position();
+    });
 }
 
 std::int16_t JOVGetDeviceNext(void* handle, char* address, char* modelName, char* reserved, char* objectId) {
-    CJOVPluginContext* context = context_of(handle);
-    if (context == nullptr || address == nullptr || modelName == nullptr || reserved == nullptr ||
-        objectId == nullptr) {
-        return 0;
-    }
-    return context->finder->next_device(address, modelName, reserved, objectId) ? 1 : 0;
+    return guarded_short([&]() -> std::int16_t {
+        CJOVPluginContext* context = context_of(handle);
+        if (context == nullptr || address == nullptr || modelName == nullptr || reserved == nullptr ||
+            objectId == nullptr) {
+            return 0;
+        }
+        return context->finder->next_device(address, modelName, reserved, objectId) ? 1 : 0;
+    });
 }
 
 std::int32_t JOVInitDevice(void* handle, const char* address, std::int32_t transport, std::uint32_t timeout,
                            std::uint32_t retries) {
-    return JOVInitDeviceEx(handle, address, transport, 0, JOVUSMSettings{}, timeout, retries);
+    return guarded([&]() -> std::int32_t {
+        return JOVInitDeviceEx(handle, address, transport, 0, JOVUSMSettings{}, timeout, retries);
+    });
 }
 
 std::int32_t JOVInitDeviceEx(void* handle, const char* address, std::int32_t transport, std::int32_t snmpVersion,
                              JOVUSMSettings settings, std::uint32_t timeout, std::uint32_t retries) {
-    CJOVPluginContext* context = context_of(handle);
-    P::EProtocol protocol = P::Unspecified;
-    if (context == nullptr || address == nullptr || !protocol_of(transport, &protocol)) return kErrBadArgument;
-    context->status.reset();
-    context->option.reset();
-    context->option.reset(new (std::nothrow) CJOVLumoNXAIOOption);
-    if (!context->option) return log_failure("new CJOVLumoNXAIOOption", kErrNoMemory);
-    context->usm->set_settings(snmpVersion, settings);
-    if (context->read_community[0] != '\0') context->option->SetCommunityStr(context->read_community);
-    if (const std::int32_t code = context->option->Init(protocol, address, context->usm.get(), timeout, retries, 0);
-        code != kOk) {
-        return code;
-    }
-    context->status.reset(new (std::nothrow) CJOVDeviceStatus);
-    if (!context->status) return log_failure("new CJOVDeviceStatus", kErrNoMemory);
-    if (context->read_community[0] != '\0') context->status->set_read_community(context->read_community);
-    if (context->write_community[0] != '\0') context->status->set_write_community(context->write_community);
-    return context->status->init(protocol, address, context->usm.get(), timeout, retries, 0);
+    return guarded([&]() -> std::int32_t {
+        CJOVPluginContext* context = context_of(handle);
+        P::EProtocol protocol = P::Unspecified;
+        if (context == nullptr || address == nullptr || !protocol_of(transport, &protocol)) return kErrBadArgument;
+        context->status.reset();
+        context->option.reset();
+        context->option.reset(new (std::nothrow) CJOVLumoNXAIOOption);
+        if (!context->option) return log_failure("new CJOVLumoNXAIOOption", kErrNoMemory);
+        context->usm->set_settings(snmpVersion, settings);
+        context->device_usm.reset(new (std::nothrow) CJOVPluginUSM(*context->usm));
+        if (!context->device_usm) return log_failure("new CJOVPluginUSM", kErrNoMemory);
+        if (context->read_community[0] != '\0') context->option->SetCommunityStr(context->read_community);
+        if (const std::int32_t code =
+                context->option->Init(protocol, address, context->device_usm.get(), timeout, retries, 0);
+            code != kOk) {
+            return code;
+        }
+        context->status.reset(new (std::nothrow) CJOVDeviceStatus);
+        if (!context->status) return log_failure("new CJOVDeviceStatus", kErrNoMemory);
+        if (context->read_community[0] != '\0') context->status->set_read_community(context->read_community);
+        if (context->write_community[0] != '\0') context->status->set_write_community(context->write_community);
+        return context->status->init(protocol, address, context->device_usm.get(), timeout, retries, 0);
+    });
 }
 
 std::int16_t JOVIsSupportedOID(void* handle, const char* oid) {
-    CJOVPluginContext* context = context_of(handle);
-    if (context == nullptr) return -2;
-    if (!context->option) return 0;
-    if (oid == nullptr || oid[0] == '\0') return 1;
-    return context->option->is_supported_OID(oid) ? 1 : 0;
+    return guarded_short([&]() -> std::int16_t {
+        CJOVPluginContext* context = context_of(handle);
+        if (context == nullptr) return -2;
+        if (!context->option) return 0;
+        if (oid == nullptr || oid[0] == '\0') return 1;
+        return context->option->is_supported_OID(oid) ? 1 : 0;
+    });
 }
 
 std::int16_t JOVTransportAvailable(std::int32_t transport) {
-    P::EProtocol protocol = P::Unspecified;
-    if (!protocol_of(transport, &protocol) || transport == 3) return 0;
-    bool available = false;
-    return pmc_protocol_available(protocol, &available) == kOk && available ? 1 : 0;
+    return guarded_short([&]() -> std::int16_t {
+        P::EProtocol protocol = P::Unspecified;
+        if (!protocol_of(transport, &protocol) || transport == 3) return 0;
+        bool available = false;
+        return pmc_protocol_available(protocol, &available) == kOk && available ? 1 : 0;
+    });
 }
 
 std::int32_t JOVRefreshOptions(void* handle) {
-    CJOVPluginContext* context = context_of(handle);
-    if (context == nullptr) return kErrBadArgument;
-    if (!context->option) return kErrEmpty;
-    return context->option->refresh_options();
+    return guarded([&]() -> std::int32_t {
+        CJOVPluginContext* context = context_of(handle);
+        if (context == nullptr) return kErrBadArgument;
+        if (!context->option) return kErrEmpty;
+        return context->option->refresh_options();
+    });
 }
 
 std::int32_t JOVGetOptionValueBoolean(void* handle, const char* key, std::uint16_t, std::int16_t* value) {
-    CJOVLumoNXAIOOption* option = nullptr;
-    if (const std::int32_t code = option_of(handle, key, value, &option); code != kOk) return code;
-    bool flag = false;
-    const std::int32_t code = option->get_option(key, &flag, 0);  // Boolean options are not indexed
-    if (code == kOk) *value = flag ? 1 : 0;
-    return code;
+    return guarded([&]() -> std::int32_t {
+        CJOVLumoNXAIOOption* option = nullptr;
+        if (const std::int32_t code = option_of(handle, key, value, &option); code != kOk) return code;
+        bool flag = false;
+        const std::int32_t code = option->get_option(key, &flag, 0);  // Boolean options are not indexed
+        if (code == kOk) *value = flag ? 1 : 0;
+        return code;
+    });
 }
 
 std::int32_t JOVGetOptionValueInteger(void* handle, const char* key, std::uint16_t index, std::int32_t* value) {
-    CJOVLumoNXAIOOption* option = nullptr;
-    if (const std::int32_t code = option_of(handle, key, value, &option); code != kOk) return code;
-    return option->get_option(key, value, index);
+    return guarded([&]() -> std::int32_t {
+        CJOVLumoNXAIOOption* option = nullptr;
+        if (const std::int32_t code = option_of(handle, key, value, &option); code != kOk) return code;
+        return option->get_option(key, value, index);
+    });
 }
 
 std::int32_t JOVGetOptionValueUInteger(void* handle, const char* key, std::uint16_t index, std::uint32_t* value) {
-    CJOVLumoNXAIOOption* option = nullptr;
-    if (const std::int32_t code = option_of(handle, key, value, &option); code != kOk) return code;
-    return option->get_option(key, value, index);
+    return guarded([&]() -> std::int32_t {
+        CJOVLumoNXAIOOption* option = nullptr;
+        if (const std::int32_t code = option_of(handle, key, value, &option); code != kOk) return code;
+        return option->get_option(key, value, index);
+    });
 }
 
 std::int32_t JOVGetOptionValueString(void* handle, const char* key, std::uint16_t index, char* buffer) {
-    CJOVLumoNXAIOOption* option = nullptr;
-    if (const std::int32_t code = option_of(handle, key, buffer, &option); code != kOk) return code;
-    const char* text = nullptr;
-    const std::int32_t code = option->get_option(key, &text, index);
-    if (code == kOk) copy_bounded(buffer, 256, text, std::strlen(text));
-    return code;
+    return guarded([&]() -> std::int32_t {
+        CJOVLumoNXAIOOption* option = nullptr;
+        if (const std::int32_t code = option_of(handle, key, buffer, &option); code != kOk) return code;
+        const char* text = nullptr;
+        const std::int32_t code = option->get_option(key, &text, index);
+        if (code == kOk) copy_bounded(buffer, 256, text, std::strlen(text));
+        return code;
+    });
 }
 
 std::int32_t JOVGetNumberOfStorageInfo(void* handle, std::int32_t* count) {
-    return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.storage_count(count); });
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.storage_count(count); });
+    });
 }
 std::int32_t JOVGetStorageInfo(void* handle, std::int32_t index, JOVStorageInfo* record) {
-    return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.storage(index, record); });
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.storage(index, record); });
+    });
 }
 std::int32_t JOVGetNumberOfDeviceInfo(void* handle, std::int32_t* count) {
-    return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.device_count(count); });
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.device_count(count); });
+    });
 }
 std::int32_t JOVGetDeviceInfo(void* handle, std::int32_t index, JOVDeviceInfo* record) {
-    return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.device(index, record); });
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.device(index, record); });
+    });
 }
 std::int32_t JOVGetNumberOfInputTrayInfo(void* handle, std::int32_t* count) {
-    return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.input_tray_count(count); });
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.input_tray_count(count); });
+    });
 }
 std::int32_t JOVGetInputTrayInfo(void* handle, std::int32_t index, JOVInputTrayInfo* record) {
-    return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.input_tray(index, record); });
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.input_tray(index, record); });
+    });
 }
 std::int32_t JOVGetNumberOfOutputTrayInfo(void* handle, std::int32_t* count) {
-    return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.output_tray_count(count); });
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.output_tray_count(count); });
+    });
 }
 std::int32_t JOVGetOutputTrayInfo(void* handle, std::int32_t index, JOVOutputTrayInfo* record) {
-    return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.output_tray(index, record); });
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.output_tray(index, record); });
+    });
 }
 std::int32_t JOVGetNumberOfTonerInfo(void* handle, std::int32_t* count) {
-    return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.toner_count(count); });
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.toner_count(count); });
+    });
 }
 std::int32_t JOVGetTonerInfo(void* handle, std::int32_t index, JOVTonerInfo* record) {
-    return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.toner(index, record); });
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.toner(index, record); });
+    });
 }
 std::int32_t JOVGetNumberOfAlertInfo(void* handle, std::int32_t* count) {
-    return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.alert_count(count); });
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.alert_count(count); });
+    });
 }
 std::int32_t JOVGetAlertInfo(void* handle, std::int32_t index, JOVAlertInfo* record) {
-    return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.alert(index, record); });
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.alert(index, record); });
+    });
 }
 
 std::int32_t JOVGetNumberOfJobInfo(void* handle, std::int32_t kind, std::int32_t* count) {
-    if (context_of(handle) == nullptr || count == nullptr || kind < 0 || kind > 2) return kErrBadArgument;
-    return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.job_count(kind, count); });
+    return guarded([&]() -> std::int32_t {
+        if (context_of(handle) == nullptr || count == nullptr || kind < 0 || kind > 2) return kErrBadArgument;
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.job_count(kind, count); });
+    });
 }
 std::int32_t JOVGetJobInfo(void* handle, std::int32_t index, JOVJobInfo* record) {
-    return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.job(index, record); });
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.job(index, record); });
+    });
 }
 
 std::int32_t JOVGetPrinterInfo(void* handle, JOVPrinterInfo* record) {
-    return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.printer_info(record); });
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.printer_info(record); });
+    });
 }
 
 std::int32_t JOVCancelJob(void* handle, const char* jobId) {
-    return record_of(handle, jobId, [&](CJOVDeviceStatus& s) { return s.cancel_job(jobId); });
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, jobId, [&](CJOVDeviceStatus& s) { return s.cancel_job(jobId); });
+    });
 }
 
 std::int32_t JOVGetCharSet(void* handle, std::int32_t which, std::int32_t* charset) {
-    if (context_of(handle) == nullptr || charset == nullptr || which < 0 || which > 1) return kErrBadArgument;
-    return record_of(handle, charset, [&](CJOVDeviceStatus& s) { return s.character_set(which, charset); });
+    return guarded([&]() -> std::int32_t {
+        if (context_of(handle) == nullptr || charset == nullptr || which < 0 || which > 1) return kErrBadArgument;
+        return record_of(handle, charset, [&](CJOVDeviceStatus& s) { return s.character_set(which, charset); });
+    });
 }
 
 }  // extern "C"

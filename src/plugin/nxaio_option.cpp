@@ -27,7 +27,7 @@ std::int32_t CJOVLumoNXAIOOption::Init(IPmcNetworkAddress::EProtocol protocol, c
         code != kOk) {
         return code;
     }
-    return is_supported_device();
+    return without_exceptions([this] { return is_supported_device(); });
 }
 
 std::int32_t CJOVLumoNXAIOOption::is_supported_device() {

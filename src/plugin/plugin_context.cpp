@@ -52,6 +52,7 @@ void end_context(void* handle) {
     context->option.reset();
     context->finder.reset();
     context->status.reset();
+    context->device_usm.reset();
     context->usm.reset();
     delete context;
 }

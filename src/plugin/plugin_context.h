@@ -29,6 +29,10 @@ struct CJOVPluginContext {
     char write_community[kCommunityWidth] = "";
     std::unique_ptr<CJOVDeviceStatus> status;
     std::unique_ptr<CJOVPluginUSM, UsmDestroyer> usm;
+    // The credentials as they were when the device was bound: the device
+    // objects read their texts through pointers, so a later discovery or
+    // setting must not change the user of a bound device.
+    std::unique_ptr<CJOVPluginUSM, UsmDestroyer> device_usm;
 };
 
 // Handles: a context made by JOVInit is known until JOVUnInit, so a null,

@@ -118,6 +118,8 @@ TEST(StatusRecords, CancelIndexCarriesEveryOctetAsAnArcUpTo255) {
         {"JB-7", "101.4.74.66.45.55"},
         {"%4a0037", "101.3.74.0.55"},
         {"%12", "101.3.37.49.50"},  // names no zero octet: the text itself
+        {"%4a42", "101.5.37.52.97.52.50"},
+        {"%80c3a9ff", "101.4.128.195.169.255"},  // four octets and more: a host's escape
         {"", "101.0"},
     };
     for (const auto& c : cases) {

@@ -245,7 +245,7 @@ json read_charsets(PrinterSession& session) {
 }
 
 json cancel_job(PrinterSession& session, const std::string& job_id) {
-    const std::int32_t code = jov().JOVCancelJob(session.handle(), job_id.c_str());
+    const std::int32_t code = jov().JOVCancelJob(session.handle(), job_id_for_plugin(job_id).c_str());
     if (code == -7) {
         throw ToolError(session.address() + " refused to cancel job " + escape_text(job_id) +
                             " (no such job, or the write community may not write)",

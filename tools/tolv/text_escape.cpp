@@ -71,11 +71,34 @@ std::string escape_text(const std::string& bytes) {
     return out;
 }
 
+namespace {
+// The octets of '%' and hexadecimal digit pairs (one to eight octets), or
+// false for any other text.
+bool hex_octets(const std::string& text, std::string* octets) {
+    if (text.size() < 3 || text.size() > 17 || text.size() % 2 == 0 || text[0] != '%') return false;
+    octets->clear();
+    for (std::size_t i = 1; i < text.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+            return false;
+        }
+        octets->push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    }
+    return true;
+}
+
+// The plug-in writes an identifier in hexadecimal only when it holds a zero
+// octet, and reads that form back when it names a zero octet or more than
+// three octets (a raw identifier has at most eight characters).
+bool plugin_escaped(const std::string& octets) {
+    return octets.find('\0') != std::string::npos || octets.size() > 3;
+}
+}  // namespace
+
 std::string job_id_text(const std::string& bytes) {
     // The plug-in's own form for identifiers with zero octets stays as it is.
-    bool escaped = bytes.size() == 17 && bytes[0] == '%';
-    for (std::size_t i = 1; escaped && i < bytes.size(); ++i) escaped = std::isxdigit(static_cast<unsigned char>(bytes[i]));
-    if (escaped) return bytes;
+    std::string octets;
+    if (hex_octets(bytes, &octets) && plugin_escaped(octets)) return bytes;
     bool plain = !bytes.empty() && bytes[0] != '%';
     for (const unsigned char c : bytes) plain = plain && c > 0x20 && c < 0x7F;
     if (plain) return bytes;
@@ -86,6 +109,12 @@ std::string job_id_text(const std::string& bytes) {
         out += hex;
     }
     return out;
+}
+
+std::string job_id_for_plugin(const std::string& shown) {
+    std::string octets;
+    if (!hex_octets(shown, &octets) || plugin_escaped(octets)) return shown;
+    return octets;
 }
 
 }  // namespace tolv::tool

@@ -17,5 +17,7 @@ std::string escape_text(const std::string& bytes);
 // ASCII without spaces, else '%' and its octets in hexadecimal (the plug-in
 // takes that form back).
 std::string job_id_text(const std::string& bytes);
+// The identifier to hand to JOVCancelJob for one shown by job_id_text.
+std::string job_id_for_plugin(const std::string& shown);
 
 }  // namespace tolv::tool
