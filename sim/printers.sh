@@ -18,6 +18,9 @@ printers=(
   "near-miss 127.0.0.4"
   "qt58-edge 127.0.0.5"
   "hostile 127.0.0.6"
+  "qt58-sparse 127.0.0.7"
+  "qt58-short 127.0.0.8"
+  "qt58-busy 127.0.0.9"
 )
 
 command=${1:?usage: printers.sh start|stop STATE_DIR | list}

@@ -16,6 +16,14 @@ qt58-edge     the supported model at the edges a real device can reach:
 other-vendor  a printer of another vendor (an unsupported sysObjectID).
 near-miss     the supported prefix continued by a digit in its last arc.
 hostile       the supported model whose texts hold markup and terminal control.
+qt58-sparse   the supported model shaped as real printers answer: objects and
+              columns left out, sparse indexes, values of other types, toner
+              reported as cartridges (type 21), texts in UTF-8 with a line
+              feed, job identifiers shorter and longer than eight octets.
+qt58-short    the supported model whose MIB ends inside its supply table: the
+              first columns of its tables answer, the last ones do not (an
+              SNMPv1 agent says noSuchName past its last object).
+qt58-busy     the supported model with 2,000 jobs.
 """
 import os
 
@@ -208,28 +216,36 @@ def localised_texts(mib, texts):
 
 
 def jobs(mib, rows):
-    """rows: dicts with device, id (8 octets), name, state (1-12), type, value, status,
-    phase and reason (localised integers), counts (two unsigned), times (three hex)."""
+    """rows: dicts with device, id (8 octets, or as many as a printer gives), name, state
+    (1-12), type, value, status, phase and reason (localised integers), counts (two
+    unsigned), times (three hex). A row may leave out columns ("omit": column suffixes)
+    or give one another type ("odd": {suffix: (tag, value)})."""
     for job in rows:
-        assert len(job["id"]) == 8
-        index = f"{job['device']}.8." + ".".join(str(octet) for octet in job["id"])
+        octets = ".".join(str(octet) for octet in job["id"])
+        index = f"{job['device']}.{len(job['id'])}.{octets}"
         base = f"{VENDOR}.8.59"
+        job_rows = Mib()
         if job["name"].isascii():
-            mib.put(f"{base}.6.1.1.3.{index}", OCTETS, job["name"])
+            job_rows.put(f"{base}.6.1.1.3.{index}", OCTETS, job["name"])
         else:
-            mib.put(f"{base}.6.1.1.3.{index}", HEX, hex_text(job["name"]))
-        mib.put(f"{base}.6.1.1.4.{index}", OID, f"{VENDOR}.8.58.2.{job['state']}")
-        mib.put(f"{base}.6.1.1.5.{index}", INTEGER, job["status"])
-        mib.put(f"{base}.6.1.1.6.{index}", INTEGER, job["phase"])
-        mib.put(f"{base}.6.1.1.9.{index}", INTEGER, job["type"])
-        mib.put(f"{base}.6.1.1.10.{index}", INTEGER, job["value"])
-        mib.put(f"{base}.10.1.1.7.{index}", INTEGER, job["reason"])
-        mib.put(f"{base}.10.1.1.10.{index}", HEX, job["times"][0])
-        mib.put(f"{base}.16.1.1.4.{index}", HEX, job["times"][1])
-        mib.put(f"{base}.16.1.1.5.{index}", GAUGE, job["counts"][0])
-        mib.put(f"{base}.16.1.1.6.{index}", COUNTER, job["counts"][1])
-        mib.put(f"{base}.16.1.1.7.{index}", HEX, job["times"][2])
-        cancel = f"{VENDOR}.8.76.3.2.1.1.101.8." + ".".join(str(octet) for octet in job["id"])
+            job_rows.put(f"{base}.6.1.1.3.{index}", HEX, hex_text(job["name"]))
+        job_rows.put(f"{base}.6.1.1.4.{index}", OID, f"{VENDOR}.8.58.2.{job['state']}")
+        job_rows.put(f"{base}.6.1.1.5.{index}", INTEGER, job["status"])
+        job_rows.put(f"{base}.6.1.1.6.{index}", INTEGER, job["phase"])
+        job_rows.put(f"{base}.6.1.1.9.{index}", INTEGER, job["type"])
+        job_rows.put(f"{base}.6.1.1.10.{index}", INTEGER, job["value"])
+        job_rows.put(f"{base}.10.1.1.7.{index}", INTEGER, job["reason"])
+        job_rows.put(f"{base}.10.1.1.10.{index}", HEX, job["times"][0])
+        job_rows.put(f"{base}.16.1.1.4.{index}", HEX, job["times"][1])
+        job_rows.put(f"{base}.16.1.1.5.{index}", GAUGE, job["counts"][0])
+        job_rows.put(f"{base}.16.1.1.6.{index}", COUNTER, job["counts"][1])
+        job_rows.put(f"{base}.16.1.1.7.{index}", HEX, job["times"][2])
+        for suffix, (tag, value) in job.get("odd", {}).items():
+            job_rows.put(f"{base}.{suffix}.{index}", tag, value)
+        for suffix in job.get("omit", ()):
+            del job_rows.rows[f"{base}.{suffix}.{index}"]
+        mib.rows.update(job_rows.rows)
+        cancel = f"{VENDOR}.8.76.3.2.1.1.101.{len(job['id'])}.{octets}"
         mib.put_writable(cancel, INTEGER, 0)
 
 
@@ -398,6 +414,114 @@ def edge_jobs(mib, count=240):
     jobs(mib, rows)
 
 
+def sparse_tables(mib, entry, rows, columns):
+    """Rows of a table with sparse indexes: rows maps an index to {column: (tag, value)};
+    only the columns listed are served."""
+    for index, row in rows.items():
+        for column, (tag, value) in row.items():
+            if column in columns:
+                mib.put(f"{entry}.{column}.{index}", tag, value)
+
+
+def qt58_sparse():
+    """Shaped after public recordings of real printers of many makers."""
+    mib = Mib()
+    mib.put("1.3.6.1.2.1.1.1.0", OCTETS, "Ventra QT58 colour MFP (field unit)")
+    mib.put("1.3.6.1.2.1.1.2.0", OID, SUPPORTED + ".1")
+    mib.put("1.3.6.1.2.1.1.3.0", TICKS, 123456)
+    mib.put("1.3.6.1.2.1.1.6.0", HEX, hex_text("本社 3階 コピー室"))  # no sysName, no hrMemorySize
+    storage_rows = {i: {2: (OID, "1.3.6.1.2.1.25.2.1.2"), 3: (OCTETS, f"Memory pool {i}"), 4: (INTEGER, 1024),
+                        5: (INTEGER, 4096 * i)} for i in list(range(1, 12)) + [15, 16, 17, 18]}
+    storage_rows[15][2] = (OID, "1.3.6.1.2.1.25.2.1.4")
+    storage_rows[15][3] = (OCTETS, "Internal hard disk")
+    storage_rows[16][5] = (GAUGE, 65536)  # a size given as Gauge32
+    sparse_tables(mib, "1.3.6.1.2.1.25.2.3.1", storage_rows, (1, 2, 3, 4, 5))
+    for i in storage_rows:
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.1.{i}", INTEGER, i)
+    device_rows = {1: CONTROLLER, 3: "Ventra QT58 print engine", 4: "Ethernet", 5: "USB", 6: "Fixed disk",
+                   7: "Scanner glass", 8: "Document feeder", 9: "Finisher", 21: "Panel", 25: "Wi-Fi module"}
+    for index, descr in device_rows.items():  # no hrDeviceStatus
+        mib.put(f"1.3.6.1.2.1.25.3.2.1.1.{index}", INTEGER, index)
+        mib.put(f"1.3.6.1.2.1.25.3.2.1.2.{index}", OID, hr_type(5 if index == 3 else 3 if index == 1 else 1))
+        mib.put(f"1.3.6.1.2.1.25.3.2.1.3.{index}", OCTETS, descr)
+    mib.put("1.3.6.1.2.1.25.3.5.1.2.1", HEX, "0100")  # error state without hrPrinterStatus
+    trays = {
+        1: {2: (INTEGER, 4), 3: (INTEGER, 4), 6: (INTEGER, 297000), 7: (INTEGER, 210000), 8: (INTEGER, 8),
+            9: (INTEGER, 100), 10: (INTEGER, 60), 13: (OCTETS, "Bypass")},
+        2: {2: (INTEGER, 3), 3: (INTEGER, 4), 6: (INTEGER, 210000), 7: (INTEGER, 297000), 8: (INTEGER, 8),
+            9: (GAUGE, 550), 10: (INTEGER, -3), 13: (HEX, hex_text("トレイ 1"))},
+        3: {2: (INTEGER, 3), 3: (INTEGER, 4), 6: (INTEGER, 210000), 7: (INTEGER, 297000), 8: (INTEGER, 8),
+            9: (INTEGER, 550), 10: (OCTETS, "half"), 13: (OCTETS, "Tray 2")},
+        5: {2: (INTEGER, 3), 3: (INTEGER, 4), 8: (INTEGER, 8), 9: (INTEGER, 2000), 10: (INTEGER, 0),
+            13: (HEX, hex_text("Tray 4\nLarge capacity"))},
+    }
+    sparse_tables(mib, "1.3.6.1.2.1.43.8.2.1", {f"1.{i}": row for i, row in trays.items()}, (2, 3, 6, 7, 8, 9, 10, 13))
+    long_text = "Toner Cartridge Black High Yield TK-5240K 0123456789 — ブラック 高容量"
+    assert len(long_text.encode()) <= 84
+    supply_rows = {
+        2: (21, long_text, 7000, 4200), 3: (3, "Cyan Toner", 6000, -3), 4: (3, "Magenta Toner", 6000, -2),
+        5: (3, "Yellow Toner", 6000, 300), 6: (9, "Drum Unit\nSN 0A1B", 100000, 54000),
+        7: (4, "Waste Toner Box", -2, -3), 8: (15, "Fuser", 200000, 150000), 9: (20, "Transfer Belt", -2, -2),
+        30: (1, "Staples", -2, -3), 31: (10, "Paper feed roller", -2, -2),
+    }
+    for index, (kind, descr, maximum, level) in supply_rows.items():
+        base = "1.3.6.1.2.1.43.11.1.1"
+        mib.put(f"{base}.5.1.{index}", INTEGER, kind)
+        mib.put(f"{base}.6.1.{index}", HEX if not descr.isascii() or "\n" in descr else OCTETS,
+                hex_text(descr) if not descr.isascii() or "\n" in descr else descr)
+        mib.put(f"{base}.8.1.{index}", INTEGER, maximum)
+        mib.put(f"{base}.9.1.{index}", INTEGER, level)
+    localisation(mib, 106)
+    vendor_charsets(mib, [(1, 1, 3)])
+    localised_texts(mib, {(1, value, 3): text for value, text in JOB_TEXTS.items()})
+    t8 = date_and_time(2026, 12, 12, 9, 41, 7)
+    common = {"device": 1, "state": 3, "value": 1, "status": 3, "phase": 13, "reason": 21, "counts": (1, 1),
+              "times": (t8, t8, t8)}
+    jobs(mib, [
+        {**common, "id": list(b"SPARSE01"), "name": "First job", "type": 1},
+        {**common, "id": list(b"JB-7"), "name": "Short identifier", "type": 1},
+        {**common, "id": list(b"SPARSE02"), "name": "Type as text", "type": 1,
+         "odd": {"6.1.1.9": (OCTETS, "print")}},
+        {**common, "id": list(b"SPARSE03"), "name": "Value as Gauge32", "type": 1,
+         "odd": {"6.1.1.10": (GAUGE, 77)}},
+        {**common, "id": list(b"SPARSE04"), "name": "No reason column", "type": 17, "omit": ("10.1.1.7",)},
+        {**common, "id": list(b"SPARSE05LONG"), "name": "Long identifier", "type": 1},
+        {**common, "id": list(b"SPARSE06"), "name": "Last job", "type": 1},
+    ])
+    mib.write("qt58-sparse")
+
+
+def qt58_short():
+    """The MIB ends at prtMarkerSuppliesLevel: the supply walk asks for columns
+    past the last object, and the input table holds only its later columns."""
+    mib = Mib()
+    system(mib, "Ventra QT58 colour MFP (short MIB)", SUPPORTED + ".2", "QT58-SHORT", "Basement")
+    for index in (1, 2, 3):  # no hrStorageType
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.1.{index}", INTEGER, index)
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.3.{index}", OCTETS, f"Area {index}")
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.4.{index}", INTEGER, 1024)
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.5.{index}", INTEGER, 1000 * index)
+    devices(mib, [(1, hr_type(3), CONTROLLER, 2)])
+    for index in (1, 2):  # no prtInputType: the tray table reads as empty
+        mib.put(f"1.3.6.1.2.1.43.8.2.1.9.1.{index}", INTEGER, 250)
+        mib.put(f"1.3.6.1.2.1.43.8.2.1.10.1.{index}", INTEGER, 100)
+        mib.put(f"1.3.6.1.2.1.43.8.2.1.13.1.{index}", OCTETS, f"Tray {index}")
+    for index, (kind, maximum, level) in enumerate([(3, 100, 80), (3, 100, 20), (9, 100, 70)], 1):
+        mib.put(f"1.3.6.1.2.1.43.11.1.1.5.1.{index}", INTEGER, kind)
+        mib.put(f"1.3.6.1.2.1.43.11.1.1.8.1.{index}", INTEGER, maximum)
+        mib.put(f"1.3.6.1.2.1.43.11.1.1.9.1.{index}", INTEGER, level)
+    mib.write("qt58-short")
+
+
+def qt58_busy():
+    mib = qt58_mib("QT58-BUSY", "Print room")
+    for oid in [oid for oid in mib.rows if oid.startswith(f"{VENDOR}.8.59.") or oid.startswith(f"{VENDOR}.8.76.")]:
+        del mib.rows[oid]
+    mib.writable.clear()
+    edge_jobs(mib, count=2000)
+    mib.write("qt58-busy")
+
+
 def hostile():
     """The supported model with texts that try to be markup or terminal
     control: every host must show them as text."""
@@ -436,3 +560,6 @@ if __name__ == "__main__":
     other_vendor()
     near_miss()
     hostile()
+    qt58_sparse()
+    qt58_short()
+    qt58_busy()
