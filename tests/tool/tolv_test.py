@@ -12,6 +12,7 @@ import unittest
 
 TOLV = None
 QT58, OTHER_VENDOR, EDGE, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.99"
+SPARSE = "127.0.0.7"
 
 
 def tolv(*args, check=True):
@@ -66,6 +67,22 @@ class Commands(unittest.TestCase):
         self.assertIn("Printer 127.0.0.2: idle - low toner, input tray empty", text)
         self.assertIn("Black Toner (K)    [############--------]  62%", text)
         self.assertIn("Tray 1                 A4 stationery      [##########----------]  50%", text)
+
+    def test_a_printer_that_leaves_things_out_shows_its_rows(self):
+        status = tolv_json("status", SPARSE)
+        self.assertEqual([t["description"] for t in status["toners"]], ["Cyan Toner", "Magenta Toner", "Yellow Toner"])
+        self.assertEqual([t["name"] for t in status["inputTrays"]], ["Bypass", "トレイ 1", "Tray 2", "Tray 4\\x0ALarge capacity"])
+        self.assertEqual((len(status["storage"]), len(status["devices"])), (15, 10))
+        text = tolv("status", SPARSE).stdout.decode()
+        self.assertIn("  トレイ 1                         some remaining", text)  # wide characters take two columns
+        self.assertIn("Tray 4\\x0ALarge capacity", text)
+        options = tolv_json("options", SPARSE)
+        self.assertEqual((options["options"]["SysName"], options["options"]["HardDisk"]), ("", True))
+        self.assertEqual(len(options["inputTrays"]), 4)
+        self.assertTrue(tolv("options", SPARSE).stdout.decode().startswith("Printer at 127.0.0.7"))
+        jobs = [j["jobId"] for j in tolv_json("jobs", SPARSE)["jobs"]]
+        self.assertEqual(jobs, ["JB-7", "SPARSE01", "SPARSE02", "SPARSE03", "SPARSE04", "SPARSE06", "SPARSE05"])
+        self.assertTrue(tolv_json("cancel", SPARSE, "JB-7", "--write-community", "private")["cancelled"])
 
     def test_jobs_by_kind(self):
         for kind, names in (("all", 6), ("normal", 3), ("special", 3)):

@@ -1,6 +1,7 @@
 #include "render_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,29 @@ namespace tolv::tool {
 using nlohmann::json;
 
 namespace {
-// Characters on screen (UTF-8 continuation bytes take no column).
+// East Asian wide characters take two columns of a terminal.
+bool is_wide(std::uint32_t code) {
+    return (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF && code != 0x303F) ||
+           (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+           (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+           (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
+}
+
+// Columns on screen of an escaped text (valid UTF-8: continuation bytes
+// take no column, wide characters two).
 std::size_t width_of(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        columns += is_wide(code) ? 2 : 1;
+        i += length;
+    }
+    return columns;
 }
 
 class Table {
@@ -76,7 +96,8 @@ void print_find(std::ostream& out, const json& report) {
 
 void print_options(std::ostream& out, const json& report) {
     const json& o = report["options"];
-    out << str(o["SysName"]) << " at " << str(report["printer"]) << '\n';
+    const std::string name = str(o["SysName"]);
+    out << (name.empty() ? "Printer" : name) << " at " << str(report["printer"]) << '\n';
     Table table({"OPTION", "VALUE"});
     for (const auto& [key, value] : o.items()) table.add({key, str(value)});
     table.print(out);
