@@ -162,7 +162,33 @@ typedef struct JOVJobInfo {
  * Addresses are at most 63 characters, filters at most 63; output buffers
  * of JOVGetDeviceNext hold 64 bytes each, that of JOVGetOptionValueString
  * 256. A responder whose address or sysObjectID would not fit is left out
- * of the devices found. */
+ * of the devices found.
+ *
+ * Reading tables. Each JOVGetNumberOf*Info reads its table afresh, row by
+ * row, every column asked at the row that the table's first column names.
+ * The first columns are hrStorageType, hrDeviceType, prtInputType,
+ * prtOutputType, prtMarkerSuppliesType, prtAlertSeverityLevel, the job
+ * state and hrPrinterStatus (for JOVGetPrinterInfo): a printer that lacks
+ * the first column has no rows in that table (count 0, result 0). A column
+ * the printer lacks at a row, or a value of another type, reads as -1 in an
+ * integer field (0xFFFFFFFF in an unsigned one) and as the empty text in a
+ * text field; the row is kept. Counter32, Gauge32 and TimeTicks values read
+ * as their number. One read takes at most 4096 rows of a table (an agent
+ * whose table never ends cannot hold the host), and the records kept are
+ * what it read. A job identifier is one to eight octets: an index with
+ * fewer gives a shorter identifier.
+ *
+ * JOVRefreshOptions: a printer without sysName, sysLocation or the vendor's
+ * NetWare object reads them as empty texts, without hrMemorySize as -1
+ * KiB; the later steps run all the same. A failed exchange (no answer)
+ * still ends the refresh with its code.
+ *
+ * JOVInitDevice(Ex) takes a copy of the credentials for the bound device:
+ * a later discovery or Ex call with other settings does not change them.
+ *
+ * No C++ exception leaves these functions: where memory runs out they
+ * answer -3 (JOVGetDeviceNext, JOVIsSupportedOID and JOVTransportAvailable
+ * answer 0). */
 
 #if defined(TOLV_BUILDING_LIBRARY)
 #define JOV_API __attribute__((visibility("default")))

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/result.h"
@@ -790,6 +791,45 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsSnmpPacket* packet, IPms
         packet, [this, out](IPmsPdu* pdu, IPmsSnmpTarget* target) { return send_broad_cast_sync(pdu, target, out); });
 }
 
+namespace {
+constexpr std::size_t kEnginesAtOnce = 32;
+constexpr std::size_t kMaxEnginesAsked = 256;
+
+// The request to one engine found by a discovery, and its outcome.
+struct EngineAsk {
+    IPmsSnmpTarget* target = nullptr;
+    IPmsPdu* request = nullptr;
+    std::int32_t result = kOk;
+    void release() {
+        if (target != nullptr) target->release();
+        if (request != nullptr) request->release();
+        target = nullptr;
+        request = nullptr;
+    }
+};
+
+// The discovery's target and request, addressed to the engine found; an
+// engine that cannot be asked for want of memory is left out (no request).
+std::int32_t prepare_ask(const IPmsPdu* pdu, const IPmsSnmpTarget* target, const IPmsSnmpTarget* engine,
+                         EngineAsk* ask) {
+    std::int32_t code = kOk;
+    ask->target = target->clone(&code);
+    if (ask->target == nullptr) return kOk;
+    IPmsUsm* usm = usm_of(ask->target);
+    const IPmsUsm* found = usm_of(const_cast<IPmsSnmpTarget*>(engine));
+    if (usm == nullptr || found == nullptr) {
+        ask->release();
+        return kErrBadArgument;
+    }
+    ask->target->set_address(engine->get_address());
+    const IPmcByteString* engine_id = found->get_engine_id();
+    usm->set_engine_id(engine_id ? engine_id->get_data() : nullptr, engine_id ? engine_id->get_length() : 0);
+    ask->request = pdu->clone(&code);
+    if (ask->request == nullptr) ask->release();
+    return kOk;
+}
+}  // namespace
+
 std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, IPmsSnmpPacketList** out) {
     netsnmp::LibraryUse library;
     TraceScope trace(snmp_logger(),
@@ -803,39 +843,59 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget
     IPmsSnmpPacketList* list = pms_create_packet_list(&result);
     if (list == nullptr) return result;
 
+    // Every engine that answered the probe is asked in turn; a silent one
+    // (or a spoofed answer) would hold the call for a whole exchange each.
+    // So the engines are asked kEnginesAtOnce at a time, each on a thread of
+    // its own, and at most kMaxEnginesAsked of them: the call takes at most
+    // (1 + kMaxEnginesAsked / kEnginesAtOnce) x (retries + 1) x time-out.
+    std::vector<EngineAsk> asks;
     for (IPmsSnmpTarget* engine : discovery.engines) {
-        std::int32_t code = kOk;
-        IPmsSnmpTarget* engine_target = target->clone(&code);
-        if (engine_target == nullptr) continue;
-        IPmsUsm* usm = usm_of(engine_target);
-        const IPmsUsm* found = usm_of(engine);
-        if (usm == nullptr || found == nullptr) {
-            engine_target->release();
-            list->release();
-            return kErrBadArgument;
+        if (asks.size() == kMaxEnginesAsked) {
+            snmp_logger().log(log_level::kWarn, "discovery: %zu engines answered; the first %zu are asked",
+                              discovery.engines.size(), kMaxEnginesAsked);
+            break;
         }
-        engine_target->set_address(engine->get_address());
-        const IPmcByteString* engine_id = found->get_engine_id();
-        usm->set_engine_id(engine_id ? engine_id->get_data() : nullptr, engine_id ? engine_id->get_length() : 0);
-        IPmsPdu* request = pdu->clone(&code);
-        if (request == nullptr) {
-            engine_target->release();
+        EngineAsk ask;
+        if (const std::int32_t code = prepare_ask(pdu, target, engine, &ask); code != kOk) {
+            list->release();
+            return code;
+        }
+        if (ask.request != nullptr) asks.push_back(ask);
+    }
+    library.pause();
+    for (std::size_t first = 0; first < asks.size(); first += kEnginesAtOnce) {
+        const std::size_t end = std::min(asks.size(), first + kEnginesAtOnce);
+        std::vector<std::thread> workers;
+        for (std::size_t i = first; i < end; ++i) {
+            EngineAsk* ask = &asks[i];
+            const auto run = [this, ask] {
+                netsnmp::LibraryUse use;
+                ask->result = send_sync_internal(ask->request, ask->target, &use);
+            };
+            try {
+                workers.emplace_back(run);
+            } catch (...) {
+                run();  // no thread to be had: this one asks
+            }
+        }
+        for (std::thread& worker : workers) worker.join();
+    }
+    library.resume();
+
+    for (EngineAsk& ask : asks) {
+        if (result != kOk && !skips_engine(result)) {
+            ask.release();
             continue;
         }
-        result = send_sync_internal(request, engine_target, &library);
+        result = ask.result;
         IPmsSnmpPacket* packet = result == kOk ? pms_create_packet(&result) : nullptr;
         if (packet == nullptr) {
-            request->release();
-            engine_target->release();
-            if (skips_engine(result)) continue;
-            break;
+            ask.release();
+            continue;
         }
-        packet->set_pdu(request);
-        packet->set_target(engine_target);
-        if (result = list->add_tail(packet); result != kOk) {
-            packet->release();
-            break;
-        }
+        packet->set_pdu(ask.request);
+        packet->set_target(ask.target);
+        if (result = list->add_tail(packet); result != kOk) packet->release();
     }
     if (result != kOk && !skips_engine(result)) {
         list->release();
