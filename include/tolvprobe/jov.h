@@ -183,6 +183,10 @@ typedef struct JOVJobInfo {
  * KiB; the later steps run all the same. A failed exchange (no answer)
  * still ends the refresh with its code.
  *
+ * JOVFindDeviceSNMPEx with SNMPv3 first probes for engines, then asks each
+ * engine that answered, 32 at a time and at most 256 engines: it takes at
+ * most nine times (retries + 1) x time-out, however many answer.
+ *
  * JOVInitDevice(Ex) takes a copy of the credentials for the bound device:
  * a later discovery or Ex call with other settings does not change them.
  *
