@@ -1,5 +1,7 @@
 #include "table_agent.h"
 
+#include <fstream>
+
 #include "tolvcomm/pdu.h"
 
 namespace tolv::testing {
@@ -24,7 +26,44 @@ bool under(const std::string& oid, const std::string& prefix) {
 TableAgent::TableAgent(FakeNetwork& network, const std::map<std::string, std::string>& objects, bool v1_end)
     : v1_end_(v1_end) {
     for (const auto& [oid, value] : objects) put(oid, value);
-    network.answer_with([this](const Datagram& sent) { return answer(sent); });
+    network.answer_with([this](const Datagram& sent) {
+        std::vector<Datagram> answers = answer(sent);
+        if (change_) {
+            for (Datagram& one : answers) change_(one);
+            std::erase_if(answers, [](const Datagram& one) { return one.bytes.empty(); });
+        }
+        return answers;
+    });
+}
+
+bool TableAgent::load(const std::string& snmprec_path) {
+    // Files are read once per process (the fuzz targets load one per input).
+    static std::map<std::string, decltype(objects_)> read;
+    if (const auto known = read.find(snmprec_path); known != read.end()) {
+        objects_.insert(known->second.begin(), known->second.end());
+        return true;
+    }
+    std::ifstream in(snmprec_path);
+    if (!in) return false;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t first = line.find('|');
+        const std::size_t second = first == std::string::npos ? first : line.find('|', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string tag = line.substr(first + 1, second - first - 1);
+        std::string value = line.substr(second + 1);
+        if (tag.find(':') != std::string::npos) continue;
+        const bool hex = !tag.empty() && tag.back() == 'x';
+        if (hex) {
+            std::string bytes;
+            for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+                bytes.push_back(static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16)));
+            }
+            value = bytes;
+        }
+        put(line.substr(0, first), value, std::stoi(hex ? tag.substr(0, tag.size() - 1) : tag));
+    }
+    read[snmprec_path] = objects_;
+    return true;
 }
 
 void TableAgent::put(const std::string& oid, const std::string& value, std::int32_t tag) {

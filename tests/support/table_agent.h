@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ public:
                         bool v1_end = true);
 
     void put(const std::string& oid, const std::string& value, std::int32_t tag = 4);
+    // Every object of an snmpsimd .snmprec file (hex values as their bytes;
+    // lines with a variation module are left out); false when it cannot be read.
+    bool load(const std::string& snmprec_path);
+    // Each answer passes through `change` before it arrives; an answer left
+    // without bytes does not arrive.
+    void change_answers(std::function<void(Datagram&)> change) { change_ = std::move(change); }
     void remove(const std::string& oid);
     // Requests whose first OID lies under `prefix` get no answer.
     void silent_under(const std::string& prefix) { silent_.push_back(prefix); }
@@ -46,6 +53,7 @@ private:
     std::vector<std::string> silent_;
     std::string endless_;
     bool v1_end_;
+    std::function<void(Datagram&)> change_;
 };
 
 }  // namespace tolv::testing
