@@ -135,6 +135,8 @@ void fail_allocation_after(long successes) {
     countdown = successes;
     if (successes >= 0) injector_armed.store(true, std::memory_order_relaxed);
 }
+
+long successes_left() { return countdown; }
 }  // namespace fault_injection
 
 }  // namespace tolv

@@ -113,6 +113,25 @@ namespace fault_injection {
 // The allocation after `successes` more successful ones fails (once, on the
 // calling thread); a negative value switches the injector off.
 void fail_allocation_after(long successes);
+// The successful allocations left before the armed failure; negative once it
+// happened (or when the injector is off).
+long successes_left();
+
+// Holds the injector off for a scope: test doubles (the scripted network,
+// the agents behind it) stand for things that never run out of this
+// library's memory.
+class Pause {
+public:
+    Pause() : left_(successes_left()) { fail_allocation_after(-1); }
+    ~Pause() {
+        if (left_ >= 0) fail_allocation_after(left_);
+    }
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+
+private:
+    long left_;
+};
 }  // namespace fault_injection
 
 }  // namespace tolv

@@ -89,8 +89,7 @@ std::int32_t read_text(const DeviceEndpoint& device, const char* oid, bool add_i
                        std::size_t width, bool log_get) {
     Released<IPmsValue> value;
     const std::int32_t code = take_value(device, oid, add_instance, log_get, &value.object);
-    if (code == kOk) copy_value_text(value.object, field, width);
-    return code;
+    return code == kOk ? copy_value_text(value.object, field, width) : code;
 }
 
 std::int32_t read_text_or_empty(const DeviceEndpoint& device, const char* oid, bool add_instance, char* field,
@@ -100,8 +99,7 @@ std::int32_t read_text_or_empty(const DeviceEndpoint& device, const char* oid, b
     const std::int32_t code = take_value(device, oid, add_instance, false, &value.object);
     if (code == kErrNotFound) return kOk;
     if (code != kOk) return log_get ? log_failure("pGetData->get_data()", code) : code;
-    copy_value_text(value.object, field, width);
-    return kOk;
+    return copy_value_text(value.object, field, width);
 }
 
 std::int32_t read_integer(const DeviceEndpoint& device, const char* oid, bool add_instance, std::int32_t* number,
@@ -149,8 +147,7 @@ std::int32_t RowReader::next_text(char* field, std::size_t width) {
     Released<IPmsOid> oid;
     Released<IPmsValue> value;
     if (const std::int32_t code = next_binding(&oid.object, &value.object); code != kOk) return code;
-    copy_value_text(value.object, field, width);
-    return kOk;
+    return copy_value_text(value.object, field, width);
 }
 
 namespace {

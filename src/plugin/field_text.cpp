@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tolvcomm/byte_string.h"
+#include "tolvcomm/result_codes.h"
 
 namespace tolv::plugin {
 
@@ -18,15 +19,16 @@ void copy_bounded(char* field, std::size_t width, const char* text, std::size_t 
     field[kept] = '\0';
 }
 
-void copy_value_text(const IPmsValue* value, char* field, std::size_t width) {
-    if (width == 0) return;
+std::int32_t copy_value_text(const IPmsValue* value, char* field, std::size_t width) {
+    if (width == 0) return 0;
     field[0] = '\0';
-    if (value == nullptr) return;
+    if (value == nullptr) return 0;
     std::int32_t code = 0;
     IPmcByteString* text = value->to_text(&code);
-    if (text == nullptr) return;
+    if (text == nullptr) return code == kErrNoMemory ? code : 0;
     copy_bounded(field, width, text->get_data(), text->get_length());
     text->release();
+    return 0;
 }
 
 }  // namespace tolv::plugin

@@ -19,8 +19,8 @@ template <std::size_t Width>
 void copy_field(char (&field)[Width], const char* text);
 
 // The value's text form into the field (empty when the value has none or
-// is null).
-void copy_value_text(const IPmsValue* value, char* field, std::size_t width);
+// is null); -3 when the text could not be made for want of memory.
+std::int32_t copy_value_text(const IPmsValue* value, char* field, std::size_t width);
 
 }  // namespace tolv::plugin
 

@@ -177,7 +177,11 @@ std::int32_t CJOVDeviceStatus::job_count(std::int32_t kind, std::int32_t* count)
         }
         // The job identifier: the text3 binding's index without its first two
         // arcs. A job whose index holds none is listed without one.
-        if (code == kOk && job_id_from_index(index.c_str(), job.jobId, sizeof job.jobId) != kOk) job.jobId[0] = '\0';
+        if (code == kOk) {
+            const std::int32_t id_code = job_id_from_index(index.c_str(), job.jobId, sizeof job.jobId);
+            if (id_code == kErrNoMemory) code = id_code;
+            if (id_code != kOk) job.jobId[0] = '\0';
+        }
         if (code == kOk) code = row.next_text(job.name, sizeof job.name);
         if (code == kOk) code = next_date_time(row, &job.time1);
         if (code == kOk) code = next_date_time(row, &job.time2);

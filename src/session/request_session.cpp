@@ -131,6 +131,8 @@ std::int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* targ
             if (result == kErrTooBig) {
                 snmp_logger().log(log_level::kDebug, "_send_and_receive(): receive packet is too big.");
                 ended = true;
+            } else if (result == kErrNoMemory) {
+                ended = true;
             } else if (result == kOk) {
                 result = decode_answer(&datagram, pdu, target);
                 if (result != kErrDecode) {
@@ -186,10 +188,10 @@ std::int32_t RequestSession::decode_answer(IPmsPacketBuffer* datagram, IPmsPdu* 
 std::int32_t RequestSession::check_received_raw_packet(IPmsPdu* pdu, IPmsSnmpTarget*, IPmsPacketBuffer* packet) {
     std::int32_t error_status = 0;
     std::int32_t request_id = 0;
-    if (pms_get_translator_registry()->peek_header(packet, &error_status, &request_id,
-                                                   pms_translate_type::kCommunity) != kOk) {
-        return kErrForeignAnswer;  // unreadable: not an answer to us
-    }
+    const std::int32_t peeked =
+        pms_get_translator_registry()->peek_header(packet, &error_status, &request_id, pms_translate_type::kCommunity);
+    if (peeked == kErrNoMemory) return peeked;  // not the datagram's fault
+    if (peeked != kOk) return kErrForeignAnswer;  // unreadable: not an answer to us
     if (request_id == pdu->get_request_id()) return error_status == kErrorStatusTooBig ? kErrTooBig : kOk;
     snmp_logger().log(log_level::kDebug,
                       "[RequestSession::check_received_raw_packet] request id not match. sended "

@@ -31,9 +31,9 @@ std::int32_t CPmsTargetBase::query_interface(std::int32_t id, void** out) {
 
 std::int32_t CPmsTargetBase::set_address(const IPmcNetworkAddress* address) {
     IPmcNetworkAddress* copy = nullptr;
-    if (address != nullptr) {
-        if (const std::int32_t code = address->clone(&copy); code != kOk) return code;
-    }
+    // clone answers -2 without memory too; its out-parameter is ours, so
+    // any failure here is memory.
+    if (address != nullptr && address->clone(&copy) != kOk) return kErrNoMemory;
     if (address_ != nullptr) address_->release();
     address_ = copy;
     return kOk;

@@ -55,7 +55,7 @@ std::int32_t DataGramSocket::read_back_local_address() {
     AddressBuffer bound;
     int length = ws::kSockAddrBufferSize;
     if (NPmcSocketAPI::getsockname(socket_, bound.get(), &length) != 0) return kErrPlatform;
-    if (!from_sockaddr(bound.get(), local_)) return kErrPlatform;
+    if (!from_sockaddr(bound.get(), local_)) return fill_failure_;
     local_known_ = true;
     return kOk;
 }
@@ -125,7 +125,7 @@ std::int32_t DataGramSocket::receive_waiting(void* buffer, std::uint32_t capacit
         socket_logger().log(log_level::kError,
                             "[DataGramSocket::receive] fail create CPmcNetworkAddress ( success recvfrom() ).");
         address->release();
-        return kErrPlatform;
+        return fill_failure_;
     }
     if (socket_logger().enabled(log_level::kDebug)) {
         socket_logger().log(log_level::kDebug, "[DataGramSocket::receive] receive packet port:%d(0x%x) <- %s:%d(0x%x).",
@@ -214,7 +214,7 @@ bool DataGramSocketIPv4::from_sockaddr(const ws::SockAddr* buffer, IPmcNetworkAd
     ws::InAddr host{};
     std::memcpy(&host.address, in->address, sizeof host.address);
     if (const char* text = NPmcSocketAPI::inet_ntoa(host); text != nullptr) {
-        if (address->assign(text, IPmcNetworkAddress::IPv4, 0) != kOk) return false;
+        if (!filled(address->assign(text, IPmcNetworkAddress::IPv4, 0))) return false;
     }
     address->set_port(NPmcSocketAPI::ntohs(in->port));  // also 0, which assign would leave as it was
     address->set_protocol(IPmcNetworkAddress::IPv4);
@@ -254,7 +254,7 @@ bool DataGramSocketIPX::from_sockaddr(const ws::SockAddr* buffer, IPmcNetworkAdd
     char text[24];
     std::snprintf(text, sizeof text, "%02x%02x%02x%02x:%02x%02x%02x%02x%02x%02x", n[0], n[1], n[2], n[3], d[0], d[1],
                   d[2], d[3], d[4], d[5]);
-    if (address->set_text(text) != kOk) return false;
+    if (!filled(address->set_text(text))) return false;
     address->set_port(NPmcSocketAPI::ntohs(ipx->socket));
     address->set_protocol(IPmcNetworkAddress::IPX);
     return true;
@@ -300,7 +300,7 @@ bool DataGramSocketIPv6::to_sockaddr(ws::SockAddr* buffer, const IPmcNetworkAddr
 }
 
 bool DataGramSocketIPv6::from_sockaddr(const ws::SockAddr* buffer, IPmcNetworkAddress* address) {
-    if (NPmcSocketAPI::getnameinfo == nullptr) return false;
+    if (NPmcSocketAPI::getnameinfo == nullptr) return filled(kErrPlatform);
     int length = ws::kSockAddrBufferSize;
     switch (local_->protocol()) {
         case IPmcNetworkAddress::IPv4: length = sizeof(ws::SockAddrIn); break;
@@ -312,9 +312,9 @@ bool DataGramSocketIPv6::from_sockaddr(const ws::SockAddr* buffer, IPmcNetworkAd
     char service[ws::kNiMaxServ];
     if (NPmcSocketAPI::getnameinfo(buffer, length, host, sizeof host, service, sizeof service,
                                    ws::kNiNumericHost | ws::kNiNumericServ) != 0) {
-        return false;
+        return filled(kErrPlatform);
     }
-    if (address->set_text(host) != kOk) return false;
+    if (!filled(address->set_text(host))) return false;
     address->set_port(static_cast<std::uint16_t>(std::atoi(service)));
     address->set_protocol(pmc_protocol_of_family(buffer->family));
     return true;

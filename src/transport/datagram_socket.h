@@ -8,6 +8,8 @@
 //   +- DataGramSocketIPv6          socket library 2.2, getaddrinfo / getnameinfo
 #pragma once
 
+#include "tolvcomm/result_codes.h"
+
 #include <cstdint>
 
 #include "common/allocation.h"
@@ -49,7 +51,8 @@ public:
 
 protected:
     DataGramSocket() = default;
-    // Reads back the bound address and port (getsockname): 0 or -1.
+    // Reads back the bound address and port (getsockname): 0, -1, or -3
+    // when the address text cannot be stored.
     std::int32_t read_back_local_address();
     // The local port for a log line (reads it back when still unknown; 0
     // when it cannot be read).
@@ -58,8 +61,16 @@ protected:
         return local != nullptr ? local->port() : 0;
     }
 
+    // from_sockaddr's answer for an address it could not fill: -3 when the
+    // address text could not be stored for want of memory, else -1.
+    bool filled(std::int32_t code) {
+        fill_failure_ = code == tolv::kErrNoMemory ? tolv::kErrNoMemory : tolv::kErrPlatform;
+        return code == tolv::kOk;
+    }
+
     tolv::winsock::Socket socket_ = tolv::winsock::kInvalidSocket;
     IPmcNetworkAddress* local_ = nullptr;
+    std::int32_t fill_failure_ = tolv::kErrPlatform;
     bool started_ = false;
     bool local_known_ = false;  // read back after bind
 };

@@ -1,5 +1,7 @@
 #include "fake_network.h"
 
+#include "common/allocation.h"
+
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -107,6 +109,7 @@ struct FakeModule {
     }
 
     static int startup(std::uint16_t version, void* data) {
+        const fault_injection::Pause pause;
         const int major = version & 0xFF;
         if (major == 0 || major > net().options_.highest_version) {
             last_error = ws::kWsaVernotsupported;
@@ -118,6 +121,7 @@ struct FakeModule {
     }
 
     static int cleanup() {
+        const fault_injection::Pause pause;
         if (net().startups_ == 0) return fail(ws::kWsaNotinitialised);
         --net().startups_;
         return 0;
@@ -126,6 +130,7 @@ struct FakeModule {
     static int get_last_error() { return last_error; }
 
     static ws::Socket open_socket(int family, int type, int) {
+        const fault_injection::Pause pause;
         if (net().startups_ == 0) return fail(ws::kWsaNotinitialised), ws::kInvalidSocket;
         if (int error = std::exchange(net().fail_socket_, 0); error != 0) return fail(error), ws::kInvalidSocket;
         if (type != ws::kSockDgram) return fail(ws::kWsaEsocktnosupport), ws::kInvalidSocket;
@@ -140,6 +145,7 @@ struct FakeModule {
     }
 
     static int bind(ws::Socket handle, const ws::SockAddr* address, int length) {
+        const fault_injection::Pause pause;
         FakeNetwork::FakeSocket* socket = find(handle);
         if (socket == nullptr) return fail(ws::kWsaEnotsock);
         if (int error = std::exchange(net().fail_bind_, 0); error != 0) return fail(error);
@@ -153,6 +159,7 @@ struct FakeModule {
     }
 
     static int get_sock_name(ws::Socket handle, ws::SockAddr* address, int* length) {
+        const fault_injection::Pause pause;
         if (int error = std::exchange(net().fail_getsockname_, 0); error != 0) return fail(error);
         FakeNetwork::FakeSocket* socket = find(handle);
         if (socket == nullptr) return fail(ws::kWsaEnotsock);
@@ -166,6 +173,7 @@ struct FakeModule {
     }
 
     static int set_sock_opt(ws::Socket handle, int level, int option, const char* value, int length) {
+        const fault_injection::Pause pause;
         FakeNetwork::FakeSocket* socket = find(handle);
         if (socket == nullptr) return fail(ws::kWsaEnotsock);
         if (int error = std::exchange(net().fail_setsockopt_, 0); error != 0) return fail(error);
@@ -182,6 +190,7 @@ struct FakeModule {
     static int get_sock_opt(ws::Socket, int, int, char*, int*) { return fail(ws::kWsaEinval); }
 
     static int send_to(ws::Socket handle, const char* data, int length, int, const ws::SockAddr* to, int) {
+        const fault_injection::Pause pause;
         if (find(handle) == nullptr) return fail(ws::kWsaEnotsock);
         if (int error = std::exchange(net().fail_send_, 0); error != 0) return fail(error);
         Datagram sent = from_sockaddr(to);
@@ -195,6 +204,7 @@ struct FakeModule {
     }
 
     static int receive_from(ws::Socket handle, char* buffer, int length, int, ws::SockAddr* from, int* from_length) {
+        const fault_injection::Pause pause;
         if (find(handle) == nullptr) return fail(ws::kWsaEnotsock);
         auto& script = net().script_;
         if (script.empty() || (script.front()->kind != FakeNetwork::Event::kArrival &&
@@ -220,6 +230,7 @@ struct FakeModule {
     }
 
     static int select(int, ws::FdSet* read, ws::FdSet*, ws::FdSet*, const ws::TimeVal* timeout) {
+        const fault_injection::Pause pause;
         const int wait = timeout ? timeout->seconds * 1000 + timeout->microseconds / 1000 : -1;
         net().select_waits_.push_back(wait);
         auto& script = net().script_;
@@ -243,6 +254,7 @@ struct FakeModule {
     }
 
     static int close_socket(ws::Socket handle) {
+        const fault_injection::Pause pause;
         auto& sockets = net().sockets_;
         for (auto it = sockets.begin(); it != sockets.end(); ++it) {
             if ((*it)->handle == handle) {
