@@ -13,6 +13,7 @@
 #include "plugin/device_status.h"
 #include "plugin/plugin_usm.h"
 #include "tolvcomm/result_codes.h"
+#include "tolvprobe/jov.h"
 #include "tolvprobe/option.h"
 
 using namespace tolv;
@@ -194,4 +195,35 @@ TEST(RealShapes, ALongJobTableIsReadWhole) {
     ASSERT_EQ(s.status.job(count - 1, &last), kOk);
     EXPECT_EQ(std::string(last.name).rfind("Batch job ", 0), 0u);
     EXPECT_LE(s.status.localised_text_requests(), 40u);  // each distinct text once
+}
+
+// The device objects keep the credentials they were bound with: a later
+// discovery with other SNMPv3 settings must not change the user of the
+// bound printer.
+TEST(BoundCredentials, ADiscoveryWithOtherSettingsLeavesTheBoundDeviceAlone) {
+    JOVUSMSettings operator_user{};
+    std::strcpy(operator_user.securityName, "operator");
+    operator_user.securityLevel = 2;
+    operator_user.authProtocol = 2;
+    operator_user.privProtocol = 2;
+    std::strcpy(operator_user.authPassphrase, "operator-auth-key");
+    std::strcpy(operator_user.privPassphrase, "operator-priv-key");
+    std::strcpy(operator_user.contextName, "public");
+    JOVUSMSettings stranger = operator_user;
+    std::strcpy(stranger.securityName, "stranger");
+    std::strcpy(stranger.authPassphrase, "another-auth-key");
+    std::strcpy(stranger.privPassphrase, "another-priv-key");
+
+    void* handle = nullptr;
+    ASSERT_EQ(JOVInit(&handle), kOk);
+    ASSERT_EQ(JOVInitDeviceEx(handle, "127.0.0.2", 1, 2, operator_user, 4000, 1), kOk);
+    std::int32_t before = -1;
+    ASSERT_EQ(JOVGetNumberOfTonerInfo(handle, &before), kOk);
+    std::int32_t found = -1;
+    JOVFindDeviceSNMPEx(handle, "127.0.0.2", 1, 2, stranger, 1000, 0, &found);
+    EXPECT_EQ(found, 0);  // the stranger is nobody's user
+    std::int32_t after = -1;
+    EXPECT_EQ(JOVGetNumberOfTonerInfo(handle, &after), kOk);
+    EXPECT_EQ(after, before);
+    JOVUnInit(handle);
 }
