@@ -242,3 +242,19 @@ TEST(DeviceStatus, CancelSetsTheJobsObjectWithTheWriteCommunity) {
     EXPECT_TRUE(log.contains("pGetData->set_data(): result -7"));
     EXPECT_EQ(refused.status.cancel_job(nullptr), kErrBadArgument);
 }
+
+// A printer whose tables never end (each GetNext answers the next row) costs
+// one read a bounded number of exchanges, and the records kept are what it
+// read.
+TEST(DeviceStatus, ATableThatNeverEndsCostsABoundedRead) {
+    for (const char* entry : {"1.3.6.1.2.1.43.18.1.1", "1.3.6.1.2.1.43.11.1.1"}) {
+        SCOPED_TRACE(entry);
+        StatusOnScriptedNetwork s;
+        s.agent.endless_under(entry);
+        std::int32_t count = -1;
+        const bool alerts = std::string(entry).find(".18.") != std::string::npos;
+        EXPECT_EQ(alerts ? s.status.alert_count(&count) : s.status.toner_count(&count), kOk);
+        EXPECT_EQ(count, alerts ? static_cast<std::int32_t>(kMaxTableRows) : 0);  // no supply of type 3
+        EXPECT_LE(s.network.sent().size(), kMaxTableRows + 1);
+    }
+}
