@@ -1,5 +1,6 @@
 #include "client/table_walk.h"
 
+#include <memory>
 #include <new>
 
 #include "snmp/oid_text.h"
@@ -40,6 +41,17 @@ struct Owned {
         if (value != nullptr) value->release();
     }
 };
+
+// Releases what it holds when the scope ends, also when an exception
+// (a container out of memory) ends it.
+struct Releaser {
+    template <class T>
+    void operator()(T* object) const {
+        object->release();
+    }
+};
+using PduHolder = std::unique_ptr<IPmsPdu, Releaser>;
+using ValueHolder = std::unique_ptr<IPmsValue, Releaser>;
 }  // namespace
 
 std::int32_t TableWalk::read_columns() {
@@ -70,18 +82,22 @@ std::int32_t TableWalk::ask() {
     return exchange_(request_);
 }
 
-std::int32_t TableWalk::add_to_row(IPmsPdu* row, std::size_t column, IPmsValue* value) const {
-    std::int32_t code = kOk;
-    if (value == nullptr) {
-        value = pms_create_value(pms_tag::kNoSuchInstance, &code);
-        if (value == nullptr) return code;
-    }
+std::int32_t TableWalk::add_to_row(IPmsPdu* row, std::size_t column, IPmsValue* answered) const {
+    ValueHolder value(answered);
     const std::string text = columns_[column] + "." + index_;
+    std::int32_t code = kOk;
+    if (!value) {
+        value.reset(pms_create_value(pms_tag::kNoSuchInstance, &code));
+        if (!value) return code;
+    }
     IPmsOid* oid = pms_create_oid_from_text(text.c_str(), &code);
-    if (oid != nullptr && (code = row->add(oid, value)) == kOk) return kOk;
-    if (oid != nullptr) oid->release();
-    value->release();
-    return code;
+    if (oid == nullptr) return code;
+    if (code = row->add(oid, value.get()); code != kOk) {
+        oid->release();
+        return code;
+    }
+    value.release();  // the row has it
+    return kOk;
 }
 
 std::int32_t TableWalk::read_answer(IPmsPdu* row, Step* step) {
@@ -112,8 +128,7 @@ std::int32_t TableWalk::read_answer(IPmsPdu* row, Step* step) {
     }
     index_ = index;
 
-    std::vector<IPmsValue*> values(columns_.size(), nullptr);
-    std::int32_t code = kOk;
+    std::vector<ValueHolder> values(columns_.size());
     for (std::size_t j = 0; j < asked_.size(); ++j) {
         Owned answered;
         request_->pop_front(&answered.oid, &answered.value);
@@ -124,16 +139,13 @@ std::int32_t TableWalk::read_answer(IPmsPdu* row, Step* step) {
             // Nothing of this column follows the row asked: it has no later row.
             ended_[column] = true;
         } else if (answered_index == index_ && !is_exception(answered.value)) {
-            values[column] = answered.value;
+            values[column].reset(answered.value);
             answered.value = nullptr;
         }
     }
-    for (std::size_t column = 0; column < columns_.size(); ++column) {
-        if (code == kOk) {
-            code = add_to_row(row, column, values[column]);
-        } else if (values[column] != nullptr) {
-            values[column]->release();
-        }
+    std::int32_t code = kOk;
+    for (std::size_t column = 0; column < columns_.size() && code == kOk; ++column) {
+        code = add_to_row(row, column, values[column].release());
     }
     if (code == kOk) *step = Step::kRow;
     return code;
@@ -146,26 +158,15 @@ std::int32_t TableWalk::run(IPmcRowVisitor* visitor, std::uint32_t max_rows) {
         for (std::uint32_t rows = 0;;) {
             if (const std::int32_t code = ask(); code != kOk) return code;
             std::int32_t code = kOk;
-            IPmsPdu* row = pms_create_pdu(&code);
-            if (row == nullptr) return code;
+            const PduHolder row(pms_create_pdu(&code));
+            if (!row) return code;
             Step step = Step::kEnd;
-            code = read_answer(row, &step);
-            if (code != kOk || step == Step::kEnd) {
-                row->release();
-                return code;
-            }
-            if (step == Step::kAgain) {
-                row->release();
-                continue;
-            }
-            if (rows == max_rows) {
-                row->release();
-                return kErrNoMemory;
-            }
+            code = read_answer(row.get(), &step);
+            if (code != kOk || step == Step::kEnd) return code;
+            if (step == Step::kAgain) continue;
+            if (rows == max_rows) return kErrNoMemory;
             ++rows;
-            const bool more = visitor->on_row(row);
-            row->release();
-            if (!more) return kOk;
+            if (!visitor->on_row(row.get())) return kOk;
         }
     } catch (const std::bad_alloc&) {
         return kErrNoMemory;

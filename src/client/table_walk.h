@@ -32,7 +32,9 @@ private:
     // Reads the answer into `row`; kAgain when a column ended and the row
     // must be asked again without it.
     std::int32_t read_answer(IPmsPdu* row, Step* step);
-    std::int32_t add_to_row(IPmsPdu* row, std::size_t column, IPmsValue* value) const;
+    // Adds the column's binding at the row to `row`, taking `answered` (null:
+    // the column has no value at this row).
+    std::int32_t add_to_row(IPmsPdu* row, std::size_t column, IPmsValue* answered) const;
 
     IPmsPdu* request_;
     Exchange exchange_;

@@ -1,5 +1,9 @@
 #include "plugin/device_finder.h"
 
+#include <new>
+
+#include "plugin/released.h"
+
 #include <cstring>
 
 #include "plugin/device_request.h"
@@ -31,9 +35,11 @@ std::string text_of(const IPmsValue* value) {
     std::string text;
     if (value == nullptr) return text;
     std::int32_t code = kOk;
-    if (IPmcByteString* printed = value->to_text(&code)) {
-        if (printed->get_data() != nullptr) text.assign(printed->get_data(), printed->get_length());
-        printed->release();
+    Released<IPmcByteString> printed;
+    printed.object = value->to_text(&code);
+    if (printed.object == nullptr && code == kErrNoMemory) throw std::bad_alloc();
+    if (printed.object != nullptr && printed.object->get_data() != nullptr) {
+        text.assign(printed.object->get_data(), printed.object->get_length());
     }
     return text.substr(0, text.find('\0'));
 }

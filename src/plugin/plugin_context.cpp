@@ -1,5 +1,6 @@
 #include "plugin/plugin_context.h"
 
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_set>
@@ -18,22 +19,16 @@ std::unordered_set<void*>& live() {
 }  // namespace
 
 CJOVPluginContext* make_context() {
-    auto* context = new (std::nothrow) CJOVPluginContext;
-    if (context == nullptr) return nullptr;
-    context->finder.reset(new (std::nothrow) CJOVDeviceFinder);
-    context->usm.reset(new (std::nothrow) CJOVPluginUSM);
-    if (!context->finder || !context->usm) {
-        delete context;
-        return nullptr;
-    }
     try {
+        std::unique_ptr<CJOVPluginContext> context(new CJOVPluginContext);
+        context->finder.reset(new CJOVDeviceFinder);
+        context->usm.reset(new CJOVPluginUSM);
         std::lock_guard guard(lock());
-        live().insert(context);
+        live().insert(context.get());
+        return context.release();
     } catch (const std::bad_alloc&) {
-        delete context;
         return nullptr;
     }
-    return context;
 }
 
 CJOVPluginContext* context_of(void* handle) {

@@ -2,6 +2,7 @@
 // multicast address, one packet for each device that answers within the
 // time-out, over as many tries as the target's retries say.
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -41,8 +42,22 @@ bool acceptable(const IPmcNetworkAddress* destination, const IPmcNetworkAddress*
 // devices answered before.
 class KnownSenders {
 public:
-    bool contains(const IPmcNetworkAddress* sender) const { return keys_.count(key_of(sender)) != 0; }
-    void add(const IPmcNetworkAddress* sender) { keys_.insert(key_of(sender)); }
+    // 1 when known, 0 when not, -3 without memory to tell.
+    std::int32_t contains(const IPmcNetworkAddress* sender) const noexcept {
+        try {
+            return keys_.count(key_of(sender)) != 0 ? 1 : 0;
+        } catch (const std::bad_alloc&) {
+            return kErrNoMemory;
+        }
+    }
+    std::int32_t add(const IPmcNetworkAddress* sender) noexcept {
+        try {
+            keys_.insert(key_of(sender));
+            return kOk;
+        } catch (const std::bad_alloc&) {
+            return kErrNoMemory;
+        }
+    }
 
 private:
     static std::string key_of(const IPmcNetworkAddress* sender) {
@@ -70,10 +85,7 @@ std::int32_t RequestSession::add_answer(IPmsSnmpTarget* request_target, IPmsPack
         packet->set_target(target);
         code = pms_get_translator_registry()->decode(datagram, pdu, target, pms_translate_type::kCommunity);
         if (code == kOk) code = target->set_address(sender);
-        if (code == kOk) {
-            if (list->add_tail(packet) != kOk) packet->release();  // the answer is lost, the collection goes on
-            return kOk;
-        }
+        if (code == kOk && (code = list->add_tail(packet)) == kOk) return kOk;
         packet->release();
         return code;
     }
@@ -112,7 +124,7 @@ std::int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* 
             CPmsPacketBuffer datagram;
             IPmcNetworkAddress* sender = nullptr;
             result = receive(remaining, &datagram, &sender);
-            if (result == kErrTimeout) break;
+            if (result == kErrTimeout || result == kErrNoMemory) break;  // out of memory ends the collection
             if (result != kOk) {
                 // One device's datagram that cannot be read is dropped; only a
                 // socket that keeps failing ends the collection.
@@ -121,18 +133,25 @@ std::int32_t RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* 
                 result = kOk;
             } else {
                 failures_in_a_row = 0;
-                if (acceptable(destination, sender) && !known.contains(sender)) {
+                const std::int32_t known_before = acceptable(destination, sender) ? known.contains(sender) : 1;
+                if (known_before == 0) {
                     snmp_logger().log(log_level::kDebug, "broad cast: receive from new address:%s", sender->text());
                     // An answer that cannot be decoded is dropped: the sender is
-                    // not remembered and the collection goes on.
-                    if (const std::int32_t code = add_answer(target, &datagram, sender, list); code != kOk) {
-                        snmp_logger().log(log_level::kDebug, "broad cast: answer dropped. error=%d.", code);
-                    } else {
-                        known.add(sender);
+                    // not remembered and the collection goes on. Out of memory
+                    // is not the answer's fault: it ends the collection.
+                    result = add_answer(target, &datagram, sender, list);
+                    if (result == kOk) {
+                        result = known.add(sender);
+                    } else if (result != kErrNoMemory) {
+                        snmp_logger().log(log_level::kDebug, "broad cast: answer dropped. error=%d.", result);
+                        result = kOk;
                     }
+                } else if (known_before == kErrNoMemory) {
+                    result = kErrNoMemory;
                 }
                 sender->release();
                 datagram.detach(nullptr);
+                if (result == kErrNoMemory) break;
             }
             const std::uint32_t now = platform::tick_count();
             remaining -= static_cast<std::int32_t>(now - tick);

@@ -44,10 +44,62 @@ namespace {
 // The test's own bookkeeping allocates with the injector paused.
 using Paused = fault_injection::Pause;
 
-// What one session gave: each call's result, then what the records hold.
+// The supported model with one or two rows in every table it has (each run
+// of the session costs one allocation more than the last, so the printer is
+// kept small), one column left out and a job with a four-octet identifier.
+void put_small_printer(TableAgent& agent) {
+    constexpr std::int32_t kInt = 2, kOid = 6, kGauge = 66;
+    const std::string vendor = "1.3.6.1.4.1.46712.8.";
+    agent.put("1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.32473.1.1.2.1.3.7.86.84.45.81.84.53.56.1", kOid);
+    agent.put("1.3.6.1.2.1.1.5.0", "SMALL");
+    agent.put("1.3.6.1.2.1.25.2.2.0", "4096", kInt);
+    for (const char* row : {"1", "2"}) {
+        agent.put(std::string("1.3.6.1.2.1.25.2.3.1.1.") + row, row, kInt);
+        agent.put(std::string("1.3.6.1.2.1.25.2.3.1.2.") + row, "1.3.6.1.2.1.25.2.1.4", kOid);
+        agent.put(std::string("1.3.6.1.2.1.25.2.3.1.3.") + row, "Disk");
+        agent.put(std::string("1.3.6.1.2.1.25.2.3.1.5.") + row, "100", kGauge);
+    }
+    agent.put("1.3.6.1.2.1.25.3.2.1.1.1", "1", kInt);
+    agent.put("1.3.6.1.2.1.25.3.2.1.2.1", "1.3.6.1.2.1.25.3.1.3", kOid);
+    agent.put("1.3.6.1.2.1.25.3.2.1.3.1", "Printer Controller v1.2.3 - Processor");
+    agent.put("1.3.6.1.2.1.25.3.5.1.1.1", "3", kInt);
+    agent.put("1.3.6.1.2.1.25.3.5.1.2.1", std::string("\x01\x00", 2));
+    agent.put("1.3.6.1.2.1.43.5.1.1.2.1", "1", kInt);
+    agent.put("1.3.6.1.2.1.43.7.1.1.4.1.1", "106", kInt);
+    agent.put("1.3.6.1.2.1.43.8.2.1.2.1.1", "4", kInt);
+    agent.put("1.3.6.1.2.1.43.8.2.1.13.1.1", "Tray 1");
+    agent.put("1.3.6.1.2.1.43.9.2.1.2.1.1", "3", kInt);
+    agent.put("1.3.6.1.2.1.43.9.2.1.7.1.1", "Out");
+    agent.put("1.3.6.1.2.1.43.11.1.1.5.1.1", "3", kInt);
+    agent.put("1.3.6.1.2.1.43.11.1.1.6.1.1", "Black Toner");
+    agent.put("1.3.6.1.2.1.43.11.1.1.9.1.1", "40", kInt);
+    agent.put("1.3.6.1.2.1.43.18.1.1.2.1.1", "4", kInt);
+    agent.put("1.3.6.1.2.1.43.18.1.1.8.1.1", "Low toner");
+    agent.put(vendor + "51.3.1.1.1.1", "1", kInt);
+    agent.put(vendor + "51.4.1.1.7.1.1", "3", kInt);
+    agent.put(vendor + "51.5.1.1.4.1.3.3", "Completed");
+    const std::string job = ".1.4.74.66.45.55";
+    agent.put(vendor + "59.6.1.1.3" + job, "Short job");
+    agent.put(vendor + "59.6.1.1.4" + job, vendor + "58.2.3", kOid);
+    agent.put(vendor + "59.6.1.1.5" + job, "3", kInt);
+    agent.put(vendor + "59.6.1.1.9" + job, "1", kInt);
+    agent.put(vendor + "59.10.1.1.7" + job, "3", kInt);
+    agent.put(vendor + "59.16.1.1.4" + job, std::string("\x07\xea\x0c\x0d\x09\x00\x00\x00", 8));
+    agent.put(vendor + "76.3.2.1.1.101.4.74.66.45.55", "0", kInt);
+}
+
+// What one session gave: each call's result, and what the records of each
+// call hold (by the index of the call).
 struct Outcome {
     std::vector<std::int32_t> results;
-    std::vector<std::string> records;
+    std::vector<std::pair<std::size_t, std::string>> records;
+    std::vector<std::string> records_of(std::size_t call) const {
+        std::vector<std::string> out;
+        for (const auto& [index, text] : records) {
+            if (index == call) out.push_back(text);
+        }
+        return out;
+    }
 };
 
 Outcome run_session() {
@@ -59,7 +111,7 @@ Outcome run_session() {
     };
     const auto keep = [&](const char* a, const char* b = "", const char* c = "") {
         Paused paused;
-        out.records.push_back(std::string(a) + " " + b + " " + c);
+        out.records.emplace_back(out.results.size() - 1, std::string(a) + " " + b + " " + c);
     };
     void* handle = nullptr;
     if (call(JOVInit(&handle)) != kOk) return out;
@@ -114,7 +166,7 @@ Outcome run_session() {
 TEST(PluginAllocationFailure, EveryCallOfASessionAnswersOrSaysOutOfMemory) {
     FakeNetwork network;
     TableAgent agent(network);
-    ASSERT_TRUE(agent.load(std::string(TOLV_SOURCE_DIR) + "/sim/printers/qt58-sparse/public.snmprec"));
+    put_small_printer(agent);
     const Outcome reference = run_session();
     ASSERT_EQ(reference.results.size(), 16u);
     for (const std::int32_t result : reference.results) ASSERT_EQ(result, kOk);
@@ -139,9 +191,10 @@ TEST(PluginAllocationFailure, EveryCallOfASessionAnswersOrSaysOutOfMemory) {
                 << "call " << i << " answered " << got.results[i];
         }
         // What a call reported as done is complete: no record lost.
-        for (const std::string& record : got.records) {
-            EXPECT_NE(std::find(reference.records.begin(), reference.records.end(), record), reference.records.end())
-                << record;
+        for (std::size_t i = 0; i < got.results.size() && i < reference.results.size(); ++i) {
+            if (got.results[i] == kOk) {
+                EXPECT_EQ(got.records_of(i), reference.records_of(i)) << "call " << i;
+            }
         }
         if (::testing::Test::HasFailure()) break;
     }
