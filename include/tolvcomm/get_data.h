@@ -87,18 +87,19 @@ public:
     // error). 2 is SNMPv1's noSuchName: the agent has no such object.
     virtual void get_error_status(std::int32_t* status, std::int32_t* index) const = 0;
     // Added after the fixed slots: reads the table whose columns are the OIDs
-    // added, row by row, with GetNextRequests; the first column names the
-    // rows (a table whose first column the agent lacks reads as empty). Each
-    // request asks every column at the row the first column answered last,
-    // so a column without a value at one row, or without any value, never
-    // shifts the others: in the row handed to `visitor` such a column holds
+    // added, row by row, with GetNextRequests. The rows are those of the
+    // first column (a table whose first column the agent lacks reads as
+    // empty), or with rows_of_every_column every index that any column has.
+    // Each request asks every column at the row answered last, so a column
+    // without a value at one row, or without any value, never shifts the
+    // others: in the row handed to `visitor` such a column holds
     // noSuchInstance. Every binding of a row is the column's OID followed by
     // the row's index. Rows are handed over as they arrive and not kept.
-    // 0 when the first column ends (or `visitor` says stop); the codes of
-    // the walk form otherwise: -7 for an error-status other than noSuchName,
-    // -250 for an answer with another number of bindings, -3 at kMaxWalkRows
-    // rows, and the request's own failures. -2 without columns.
-    virtual std::int32_t get_table(IPmcRowVisitor* visitor) = 0;
+    // 0 when the rows end (or `visitor` says stop); the codes of the walk
+    // form otherwise: -7 for an error-status other than noSuchName, -250 for
+    // an answer with another number of bindings, -3 at kMaxWalkRows rows,
+    // and the request's own failures. -2 without columns.
+    virtual std::int32_t get_table(IPmcRowVisitor* visitor, bool rows_of_every_column) = 0;
 };
 
 // A new GetData object (community "public"); null with -3 without memory.

@@ -245,10 +245,11 @@ void CPmcGetData::get_error_status(std::int32_t* status, std::int32_t* index) co
     if (index != nullptr) *index = pdu_ != nullptr ? pdu_->get_error_index() : 0;
 }
 
-std::int32_t CPmcGetData::get_table(IPmcRowVisitor* visitor) {
+std::int32_t CPmcGetData::get_table(IPmcRowVisitor* visitor, bool rows_of_every_column) {
     if (visitor == nullptr) return kErrBadArgument;
     if (pdu_ == nullptr || target() == nullptr) return kErrEmpty;
-    TableWalk walk(pdu_, [this](IPmsPdu*) { return request(pms_pdu_type::kGetNextRequest); });
+    TableWalk walk(
+        pdu_, [this](IPmsPdu*) { return request(pms_pdu_type::kGetNextRequest); }, rows_of_every_column);
     return walk.run(visitor, kMaxWalkRows);
 }
 

@@ -33,7 +33,7 @@ public:
     std::int32_t get_text(char* text, std::uint32_t size) override;
     std::int32_t get_value(IPmsValue** value) override;
     void get_error_status(std::int32_t* status, std::int32_t* index) const override;
-    std::int32_t get_table(IPmcRowVisitor* visitor) override;
+    std::int32_t get_table(IPmcRowVisitor* visitor, bool rows_of_every_column) override;
 
     static constexpr std::uint32_t kMaxCommunity = 255;
     static constexpr std::uint32_t kMaxDisplayText = 255;

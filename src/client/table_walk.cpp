@@ -1,5 +1,6 @@
 #include "client/table_walk.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -63,6 +64,10 @@ std::int32_t TableWalk::read_columns() {
     return kOk;
 }
 
+bool TableWalk::asked_all_ended() const {
+    return std::find(ended_.begin(), ended_.end(), false) == ended_.end();
+}
+
 std::int32_t TableWalk::ask() {
     IPmsVarBindList* bindings = request_->get_bindings();
     while (bindings != nullptr && bindings->get_count() != 0) bindings->remove(bindings->get_count() - 1, nullptr);
@@ -104,12 +109,13 @@ std::int32_t TableWalk::read_answer(IPmsPdu* row, Step* step) {
     *step = Step::kEnd;
     const IPmsVarBindList* bindings = request_->get_bindings();
     // SNMPv1 answers a column past the end of the agent's view with
-    // noSuchName for the whole request: the first column ends the table,
-    // any other is asked no more and the row asked again without it.
+    // noSuchName for the whole request: the column is asked no more and the
+    // row asked again without it (the first column, when it names the rows,
+    // ends the table).
     if (const std::int32_t status = request_->get_error_status(); status != 0) {
         if (status != kNoSuchName) return kErrNotFound;
         const std::int32_t at = request_->get_error_index();
-        if (at >= 2 && static_cast<std::size_t>(at) <= asked_.size()) {
+        if (at >= (every_column_ ? 1 : 2) && static_cast<std::size_t>(at) <= asked_.size()) {
             ended_[asked_[static_cast<std::size_t>(at) - 1]] = true;
             *step = Step::kAgain;
         }
@@ -117,28 +123,42 @@ std::int32_t TableWalk::read_answer(IPmsPdu* row, Step* step) {
     }
     if (bindings == nullptr || bindings->get_count() != asked_.size()) return kErrDecode;
 
-    // The first column names the row; it must move forward.
-    const IPmsVarBind* first = bindings->get(0);
-    std::string index;
-    if (is_exception(first->get_value()) || !index_under(text_of(first->get_oid()), columns_[0], &index)) {
-        return kOk;
+    // Where each answer lies: the index under its column, when it is there
+    // and after the row asked.
+    std::vector<std::string> indexes(asked_.size());
+    std::vector<bool> under(asked_.size(), false);
+    std::vector<bool> later(asked_.size(), false);
+    for (std::size_t j = 0; j < asked_.size(); ++j) {
+        const IPmsVarBind* answer = bindings->get(static_cast<std::uint32_t>(j));
+        const IPmsValue* value = answer->get_value();
+        under[j] = value != nullptr && value->get_type() != pms_tag::kEndOfMibView &&
+                   index_under(text_of(answer->get_oid()), columns_[asked_[j]], &indexes[j]);
+        later[j] = under[j] && !is_exception(value) &&
+                   (index_.empty() || oid_text::numeric_order(indexes[j].data(), indexes[j].size(), index_.data(),
+                                                              index_.size()) > 0);
     }
-    if (!index_.empty() && oid_text::numeric_order(index.data(), index.size(), index_.data(), index_.size()) <= 0) {
-        return kOk;
+    // The next row: the first column's, or the first that any column has.
+    const std::string* next = nullptr;
+    for (std::size_t j = 0; j < asked_.size(); ++j) {
+        if (!every_column_ && j > 0) break;
+        if (!later[j]) continue;
+        if (next == nullptr ||
+            oid_text::numeric_order(indexes[j].data(), indexes[j].size(), next->data(), next->size()) < 0) {
+            next = &indexes[j];
+        }
     }
-    index_ = index;
+    if (next == nullptr) return kOk;
+    index_ = *next;
 
     std::vector<ValueHolder> values(columns_.size());
     for (std::size_t j = 0; j < asked_.size(); ++j) {
         Owned answered;
         request_->pop_front(&answered.oid, &answered.value);
         const std::size_t column = asked_[j];
-        std::string answered_index;
-        if (!index_under(text_of(answered.oid), columns_[column], &answered_index) ||
-            answered.value == nullptr || answered.value->get_type() == pms_tag::kEndOfMibView) {
+        if (!under[j]) {
             // Nothing of this column follows the row asked: it has no later row.
             ended_[column] = true;
-        } else if (answered_index == index_ && !is_exception(answered.value)) {
+        } else if (later[j] && indexes[j] == index_) {
             values[column].reset(answered.value);
             answered.value = nullptr;
         }
@@ -156,6 +176,7 @@ std::int32_t TableWalk::run(IPmcRowVisitor* visitor, std::uint32_t max_rows) {
     try {
         if (const std::int32_t code = read_columns(); code != kOk) return code;
         for (std::uint32_t rows = 0;;) {
+            if (asked_all_ended()) return kOk;
             if (const std::int32_t code = ask(); code != kOk) return code;
             std::int32_t code = kOk;
             const PduHolder row(pms_create_pdu(&code));

@@ -176,7 +176,7 @@ std::int32_t walk_table(const DeviceEndpoint& device, const char* const* columns
     GetDataPtr data = prepare_request(device, columns, count, false, &code);
     if (!data) return code;
     RowSink sink(per_row, max_rows);
-    if (code = data->get_table(&sink); code != kOk) return log_failure("pGetData->get_data()", code);
+    if (code = data->get_table(&sink, device.rows_of_every_column); code != kOk) return log_failure("pGetData->get_data()", code);
     if (sink.code != kOk) return sink.code;
     if (sink.rows == max_rows) {
         jov_logger().log(log_level::kWarn, "table %s read up to its first %u rows", columns[0], max_rows);

@@ -34,6 +34,9 @@ struct DeviceEndpoint {
     std::uint32_t retries = 0;
     std::uint32_t max_message = 0;
     const char* community = nullptr;  // null: GetData's default
+    // Tables: rows of the first column only, or every index any column has
+    // (printers of any maker, which often lack a table's first column).
+    bool rows_of_every_column = false;
 };
 
 // The SNMP port of a protocol: 161 for IPv4 and IPv6, 36879 for IPX; -2

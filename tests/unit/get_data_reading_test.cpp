@@ -140,7 +140,7 @@ TEST(GetDataReading, EveryOperationBeforeInitAnswersACode) {
         {"integer", [&] { return data->get_data(&value); }},
         {"get_text", [&] { return data->get_text(text, sizeof text); }},
         {"get_value", [&] { return data->get_value(&taken); }},
-        {"get_table", [&] { return data->get_table(&visitor); }},
+        {"get_table", [&] { return data->get_table(&visitor, false); }},
     };
     for (const auto& c : cases) EXPECT_EQ(c.call(), kErrEmpty) << c.what;
     std::int32_t status = -1;
@@ -169,7 +169,7 @@ TEST(GetDataReading, WalkRequestsCarryNoValues) {
     auto table = made();
     table->add_oid_string(column.c_str(), false);
     RowTexts visitor;
-    EXPECT_EQ(table->get_table(&visitor), kOk);
+    EXPECT_EQ(table->get_table(&visitor, false), kOk);
     EXPECT_EQ(visitor.rows.size(), 4u);
 
     ASSERT_EQ(network.sent().size(), 10u);
@@ -238,7 +238,7 @@ TEST(GetDataReading, TableRowsKeepTheirColumnsTogether) {
             auto data = made();
             for (const int column : c.columns) data->add_oid_string((entry + std::to_string(column)).c_str(), false);
             RowTexts visitor;
-            EXPECT_EQ(data->get_table(&visitor), kOk);
+            EXPECT_EQ(data->get_table(&visitor, false), kOk);
             EXPECT_EQ(visitor.rows, c.rows);
             EXPECT_LE(network.sent().size(), c.rows.size() + 3);  // a column that ended is asked no more
         }
@@ -256,13 +256,13 @@ TEST(GetDataReading, TableWalkEndsAndFails) {
     data->add_oid_string(column.c_str(), false);
     RowTexts visitor;
     visitor.stop_after = 2;
-    EXPECT_EQ(data->get_table(&visitor), kOk);
+    EXPECT_EQ(data->get_table(&visitor, false), kOk);
     EXPECT_EQ(visitor.rows.size(), 2u);
 
     // No column to walk.
     auto empty = made();
-    EXPECT_EQ(empty->get_table(&visitor), kErrBadArgument);
-    EXPECT_EQ(empty->get_table(nullptr), kErrBadArgument);
+    EXPECT_EQ(empty->get_table(&visitor, false), kErrBadArgument);
+    EXPECT_EQ(empty->get_table(nullptr, false), kErrBadArgument);
 
     // A table that never ends stops at the walk's limit.
     FakeNetwork endless_network;
@@ -271,7 +271,7 @@ TEST(GetDataReading, TableWalkEndsAndFails) {
     auto long_walk = made();
     long_walk->add_oid_string("1.3.6.1.2.1.43.18.1.1.2", false);
     NoRows ignore;
-    EXPECT_EQ(long_walk->get_table(&ignore), kErrNoMemory);
+    EXPECT_EQ(long_walk->get_table(&ignore, false), kErrNoMemory);
 
     // genErr fails the walk; an agent that answers the same row again ends it.
     for (const auto& [status, result] : {std::pair{5, kErrNotFound}, std::pair{0, kOk}}) {
@@ -288,8 +288,33 @@ TEST(GetDataReading, TableWalkEndsAndFails) {
         auto walk = made();
         walk->add_oid_string(column.c_str(), false);
         RowTexts rows;
-        EXPECT_EQ(walk->get_table(&rows), result);
+        EXPECT_EQ(walk->get_table(&rows, false), result);
         EXPECT_EQ(rows.rows.size(), 1u);
         EXPECT_EQ(answered, 2);
     }
+}
+
+// Printers of any maker often lack a table's first column: read with the
+// rows of every column, the table has every index that any column has.
+TEST(GetDataReading, RowsOfEveryColumn) {
+    const std::string entry = "1.3.6.1.2.1.43.8.2.1.";
+    FakeNetwork network;
+    TableAgent agent(network);
+    agent.put(entry + "9.1.1", "500", pms_tag::kInteger);
+    agent.put(entry + "9.1.2", "250", pms_tag::kInteger);
+    agent.put(entry + "13.1.2", "Tray 2");
+    agent.put(entry + "13.1.5", "Tray 5");  // a name without a capacity
+    auto data = made();
+    for (const char* column : {"2", "9", "13"}) data->add_oid_string((entry + column).c_str(), false);
+    RowTexts visitor;
+    EXPECT_EQ(data->get_table(&visitor, true), kOk);
+    EXPECT_EQ(visitor.rows, (std::vector<std::vector<std::string>>{
+                                {entry + "2.1.1=-", entry + "9.1.1=500", entry + "13.1.1=-"},
+                                {entry + "2.1.2=-", entry + "9.1.2=250", entry + "13.1.2=Tray 2"},
+                                {entry + "2.1.5=-", entry + "9.1.5=-", entry + "13.1.5=Tray 5"}}));
+    RowTexts first_column_rows;
+    auto again = made();
+    for (const char* column : {"2", "9", "13"}) again->add_oid_string((entry + column).c_str(), false);
+    EXPECT_EQ(again->get_table(&first_column_rows, false), kOk);
+    EXPECT_TRUE(first_column_rows.rows.empty());
 }
