@@ -21,6 +21,7 @@ printers=(
   "qt58-sparse 127.0.0.7"
   "qt58-short 127.0.0.8"
   "qt58-busy 127.0.0.9"
+  "inkjet 127.0.0.10"
 )
 
 command=${1:?usage: printers.sh start|stop STATE_DIR | list}

@@ -114,10 +114,11 @@ typedef struct JOVDateTime {
 /* One job of the printer's job tables. The texts are the printer's own
  * localised texts in its character set.
  *
- * jobId is the job's 8-octet identifier as raw bytes. An identifier that
- * holds a zero octet cannot travel as a NUL-terminated text; it is written
- * as '%' followed by its 16 hexadecimal digits (for example
- * "%0100ff0000000008"), and JOVCancelJob takes that form back. */
+ * jobId is the job's identifier (usually 8 octets) as raw bytes. An
+ * identifier that holds a zero octet cannot travel as a NUL-terminated
+ * text; it is written as '%' followed by two hexadecimal digits per octet
+ * (for example "%0100ff0000000008"), and JOVCancelJob takes that form back
+ * (as it does for any identifier of four or more octets written so). */
 typedef struct JOVJobInfo {
     int32_t state; /* 1 to 12, 0 for a state the plug-in does not know */
     int32_t type;  /* 17 marks the jobs that kind 2 keeps */
@@ -249,6 +250,47 @@ JOV_API int32_t JOVCancelJob(void* handle, const char* jobId);
 /* which 0: the Printer MIB's console localisation, 1: the vendor's. */
 JOV_API int32_t JOVGetCharSet(void* handle, int32_t which, int32_t* charset);
 
+/* ---- Extension: printers of any maker -----------------------------------
+ *
+ * Not among the 36 functions above, which keep their behaviour: added after
+ * them for hosts that show the status of every printer of a fleet.
+ *
+ * JOVFindDeviceAnyModel searches like JOVFindDeviceSNMPEx but keeps every
+ * printer that answers (filters still apply). It asks sysDescr beside
+ * sysObjectID: JOVGetDeviceNext gives the supported model's name for that
+ * model and the printer's sysDescr (cut to 63 characters) for any other.
+ *
+ * JOVInitDeviceAnyModel binds like JOVInitDeviceEx, but a printer of another
+ * model is bound too (0): its status tables come from the Printer MIB and
+ * the Host Resources MIB, which every network printer carries. Its tables
+ * are read with the rows of every column (a printer that lacks a table's
+ * first column still has its rows), also for JOVGetPrinterInfo. Options,
+ * jobs, character sets and cancel read the supported model's vendor MIB:
+ * on another model they find nothing there. JOVIsSupportedOID tells
+ * whether the bound printer is the supported model.
+ *
+ * JOVGetNumberOfSupplyInfo and JOVGetSupplyInfo read every row of
+ * prtMarkerSuppliesTable (toner, toner cartridges, ink, drums, waste toner,
+ * staples, ...), not only the type-3 rows of JOVGetNumberOfTonerInfo. They
+ * work after either binding. */
+
+/* One supply of prtMarkerSuppliesTable. */
+typedef struct JOVSupplyInfo {
+    int32_t type;        /* prtMarkerSuppliesType: 3 toner, 4 waste toner, 5 ink, 9 drum (opc), 21 toner cartridge, ... */
+    int32_t supplyClass; /* prtMarkerSuppliesClass: 3 consumed, 4 filled (a waste container) */
+    int32_t supplyUnit;  /* prtMarkerSuppliesSupplyUnit */
+    int32_t maxCapacity; /* -1 other, -2 unknown */
+    int32_t level;       /* -1 other, -2 unknown, -3 some remaining */
+    char description[256];
+} JOVSupplyInfo;
+
+JOV_API int32_t JOVFindDeviceAnyModel(void* handle, const char* destination, int32_t transport, int32_t snmpVersion,
+                                      JOVUSMSettings settings, uint32_t timeout, uint32_t retries, int32_t* count);
+JOV_API int32_t JOVInitDeviceAnyModel(void* handle, const char* address, int32_t transport, int32_t snmpVersion,
+                                      JOVUSMSettings settings, uint32_t timeout, uint32_t retries);
+JOV_API int32_t JOVGetNumberOfSupplyInfo(void* handle, int32_t* count);
+JOV_API int32_t JOVGetSupplyInfo(void* handle, int32_t index, JOVSupplyInfo* record);
+
 #ifdef __cplusplus
 }
 #define TOLVPROBE_STATIC_ASSERT static_assert
@@ -330,5 +372,6 @@ TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, name) == 1044, "name at 1044");
 TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, time1) == 1300, "time1 at 1300");
 TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, time2) == 1312, "time2 at 1312");
 TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, time3) == 1324, "time3 at 1324");
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVSupplyInfo) == 276, "JOVSupplyInfo is 276 bytes");
 
 #endif /* TOLVPROBE_JOV_H */

@@ -13,7 +13,9 @@ qt58-late     a second printer of the model, answering discovery 400 ms late.
 qt58-edge     the supported model at the edges a real device can reach:
               more devices and trays than the plug-in keeps, texts longer
               than their fields, unknown and negative levels.
-other-vendor  a printer of another vendor (an unsupported sysObjectID).
+other-vendor  a laser printer of another maker (an unsupported sysObjectID)
+              with the standard Printer MIB and Host Resources tables.
+inkjet        an ink printer of a third maker, shaped as real ones answer.
 near-miss     the supported prefix continued by a digit in its last arc.
 hostile       the supported model whose texts hold markup and terminal control.
 qt58-sparse   the supported model shaped as real printers answer: objects and
@@ -538,11 +540,59 @@ def hostile():
 
 
 def other_vendor():
+    """Another maker's laser printer with the standard tables: its toner as
+    cartridges (type 21), a drum and a fuser, trays, an output bin, an alert."""
     mib = Mib()
     system(mib, "Corvid LX-200 laser printer", "1.3.6.1.4.1.32473.2.9.1", "LX200-LOBBY", "Lobby")
-    storage(mib, [(2, "RAM", 1024, 131072, 50000)], 131072)
+    storage(mib, [(2, "RAM", 1024, 131072, 50000), (4, "Disk", 4096, 2000000, 100000)], 131072)
     devices(mib, [(1, hr_type(5), "Corvid LX-200", 2)])
+    printer_status(mib, [(1, 3, "0000")])
+    input_trays(mib, [
+        {"type": 4, **A4_LEF, "capacity_unit": 8, "max": 250, "level": 200, "media_name": "A4", "name": "Tray 1",
+         "model": "LX-T250", "description": "Main tray", "media_type": "stationery"},
+        {"type": 5, **A4_LEF, "capacity_unit": 8, "max": 50, "level": 0, "media_name": "A4", "name": "MP Tray",
+         "model": "LX-MP", "description": "Manual feed", "media_type": "stationery"},
+    ])
+    output_trays(mib, [{"type": 3, "max": 150, "remaining": 100, "name": "Top bin", "model": "LX-OUT",
+                        "description": "Face-down bin", "offset_stacking": 2}])
+    supplies(mib, [(3, 21, "Black Toner Cartridge LX-21K", 13, 6000, 900),
+                   (3, 9, "Imaging Drum", 7, 30000, 27000),
+                   (3, 15, "Fuser Unit", 7, 100000, -3)])
+    alerts(mib, [(1, 4, 11, 1, 0, 1101, "Toner low")])
     mib.write("other-vendor")
+
+
+def inkjet():
+    """Another maker's ink printer shaped as real ones answer: ink, no toner;
+    an input table with only its capacity, level and name columns; no
+    hrPrinterStatus, the error state in two octets; no sysName."""
+    mib = Mib()
+    mib.put("1.3.6.1.2.1.1.1.0", OCTETS, "Halden IJ-7 colour inkjet")
+    mib.put("1.3.6.1.2.1.1.2.0", OID, "1.3.6.1.4.1.32473.3.7.2")
+    mib.put("1.3.6.1.2.1.1.3.0", TICKS, 4500)
+    mib.put("1.3.6.1.2.1.1.6.0", OCTETS, "Design studio")
+    for index, (kind, descr, unit, size) in {1: (2, "RAM", 1024, 65536), 3: (9, "Flash", 1024, 8192)}.items():
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.1.{index}", INTEGER, index)
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.2.{index}", OID, f"1.3.6.1.2.1.25.2.1.{kind}")
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.3.{index}", OCTETS, descr)
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.4.{index}", INTEGER, unit)
+        mib.put(f"1.3.6.1.2.1.25.2.3.1.5.{index}", INTEGER, size)
+    mib.put("1.3.6.1.2.1.25.3.2.1.1.1", INTEGER, 1)
+    mib.put("1.3.6.1.2.1.25.3.2.1.2.1", OID, hr_type(5))
+    mib.put("1.3.6.1.2.1.25.3.2.1.3.1", OCTETS, "Halden IJ-7")
+    mib.put("1.3.6.1.2.1.25.3.5.1.2.1", HEX, "4000")  # no paper
+    for index, (maximum, level, name) in {1: (150, 0, "Rear tray"), 3: (20, -3, "Photo tray")}.items():
+        mib.put(f"1.3.6.1.2.1.43.8.2.1.9.1.{index}", INTEGER, maximum)
+        mib.put(f"1.3.6.1.2.1.43.8.2.1.10.1.{index}", INTEGER, level)
+        mib.put(f"1.3.6.1.2.1.43.8.2.1.13.1.{index}", OCTETS, name)
+    for index, (kind, descr, maximum, level) in {1: (5, "Black ink", 100, 45), 2: (5, "Cyan ink", 100, 12),
+                                                  3: (5, "Magenta ink", 100, -3), 4: (5, "Yellow ink", 100, 70),
+                                                  30: (8, "Ink waste box", -2, -2)}.items():
+        mib.put(f"1.3.6.1.2.1.43.11.1.1.5.1.{index}", INTEGER, kind)
+        mib.put(f"1.3.6.1.2.1.43.11.1.1.6.1.{index}", OCTETS, descr)
+        mib.put(f"1.3.6.1.2.1.43.11.1.1.8.1.{index}", INTEGER, maximum)
+        mib.put(f"1.3.6.1.2.1.43.11.1.1.9.1.{index}", INTEGER, level)
+    mib.write("inkjet")
 
 
 def near_miss():
@@ -563,3 +613,4 @@ if __name__ == "__main__":
     qt58_sparse()
     qt58_short()
     qt58_busy()
+    inkjet()

@@ -17,6 +17,7 @@ namespace tolv::plugin {
 namespace {
 using P = IPmcNetworkAddress;
 constexpr const char* kSysObjectId = "1.3.6.1.2.1.1.2";
+constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1";
 
 constexpr SupportedDevice kSupportedDevices[] = {
     {kSupportedPrefix, kSupportedModelName},
@@ -81,7 +82,7 @@ std::int32_t CJOVDeviceFinder::start(P::EProtocol protocol, const char* destinat
     return kOk;
 }
 
-std::int32_t CJOVDeviceFinder::collect(const SupportedDevice* table, std::int32_t* count) {
+std::int32_t CJOVDeviceFinder::collect(const SupportedDevice* table, std::int32_t* count, bool any_model) {
     if (count == nullptr) return kErrBadArgument;
     *count = 0;
     table_ = table;
@@ -89,6 +90,11 @@ std::int32_t CJOVDeviceFinder::collect(const SupportedDevice* table, std::int32_
     if (finder_ == nullptr || !has_list_) return kErrEmpty;
     if (const std::int32_t code = finder_->add_oid_string(kSysObjectId); code != kOk) {
         return log_failure("m_pFindDeviceSnmp->add_oid_string()", code);
+    }
+    if (any_model) {
+        if (const std::int32_t code = finder_->add_oid_string(kSysDescr); code != kOk) {
+            return log_failure("m_pFindDeviceSnmp->add_oid_string()", code);
+        }
     }
     IPmsSnmpPacketList* answers = nullptr;
     if (const std::int32_t code = finder_->send_broad_cast(&answers); code != kOk) {
@@ -101,7 +107,7 @@ std::int32_t CJOVDeviceFinder::collect(const SupportedDevice* table, std::int32_
         return log_failure("create_iterator()", code != kOk ? code : kErrNoMemory);
     }
     try {
-        keep_supported(answers, it, table);
+        keep_supported(answers, it, table, any_model);
     } catch (...) {
         code = kErrNoMemory;
     }
@@ -112,7 +118,7 @@ std::int32_t CJOVDeviceFinder::collect(const SupportedDevice* table, std::int32_
 }
 
 void CJOVDeviceFinder::keep_supported(IPmsSnmpPacketList* answers, IPmcPtrListIterator* it,
-                                      const SupportedDevice* table) {
+                                      const SupportedDevice* table, bool any_model) {
     for (IPmsSnmpPacket* packet; (packet = answers->get_at(it)) != nullptr; answers->next(it)) {
         const IPmcNetworkAddress* sender = packet->get_target()->get_address();
         const IPmsVarBindList* bindings = packet->get_pdu()->get_bindings();
@@ -127,6 +133,11 @@ void CJOVDeviceFinder::keep_supported(IPmsSnmpPacketList* answers, IPmcPtrListIt
                 break;
             }
         }
+        // Any other printer is named by its sysDescr.
+        const IPmsVarBind* second =
+            any_model && bindings != nullptr && bindings->get_count() > 1 ? bindings->get(1) : nullptr;
+        const std::string description = model == nullptr && second != nullptr ? text_of(second->get_value()) : "";
+        if (model == nullptr && any_model && first != nullptr && !object_id.empty()) model = description.c_str();
         if (model == nullptr || !passes_filters(object_id.c_str())) continue;
         if (address.size() >= kFieldWidth || object_id.size() >= kFieldWidth) {
             ++dropped_too_long_;

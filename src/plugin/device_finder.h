@@ -38,8 +38,10 @@ public:
     // Sends the request and keeps the supported responders that pass the
     // filters; *count receives how many. A responder whose address or
     // sysObjectID does not fit a 64-byte field is left out (a cut text
-    // would name another device).
-    std::int32_t collect(const SupportedDevice* table, std::int32_t* count);
+    // would name another device). With any_model every responder that
+    // names its sysObjectID is kept, another model's named by its sysDescr
+    // (asked too, and cut to the field).
+    std::int32_t collect(const SupportedDevice* table, std::int32_t* count, bool any_model = false);
 
     // Filters are plain prefixes of the sysObjectID; the first 50 count.
     void add_filter(const char* filter);
@@ -60,7 +62,8 @@ private:
     };
     bool passes_filters(const char* object_id) const;
     // Keeps the answers of supported printers that pass the filters.
-    void keep_supported(IPmsSnmpPacketList* answers, IPmcPtrListIterator* it, const SupportedDevice* table);
+    void keep_supported(IPmsSnmpPacketList* answers, IPmcPtrListIterator* it, const SupportedDevice* table,
+                        bool any_model);
 
     IPmcFindDeviceSnmp* finder_ = nullptr;
     bool has_list_ = false;

@@ -49,6 +49,14 @@ constexpr const char* kSupplyColumns[] = {
     "1.3.6.1.2.1.43.11.1.1.9",  // prtMarkerSuppliesLevel
     "1.3.6.1.2.1.43.11.1.1.6",  // prtMarkerSuppliesDescription
 };
+constexpr const char* kEverySupplyColumns[] = {
+    "1.3.6.1.2.1.43.11.1.1.5",  // prtMarkerSuppliesType
+    "1.3.6.1.2.1.43.11.1.1.4",  // prtMarkerSuppliesClass
+    "1.3.6.1.2.1.43.11.1.1.7",  // prtMarkerSuppliesSupplyUnit
+    "1.3.6.1.2.1.43.11.1.1.8",  // prtMarkerSuppliesMaxCapacity
+    "1.3.6.1.2.1.43.11.1.1.9",  // prtMarkerSuppliesLevel
+    "1.3.6.1.2.1.43.11.1.1.6",  // prtMarkerSuppliesDescription
+};
 constexpr const char* kAlertColumns[] = {
     "1.3.6.1.2.1.43.18.1.1.2", "1.3.6.1.2.1.43.18.1.1.4", "1.3.6.1.2.1.43.18.1.1.5",
     "1.3.6.1.2.1.43.18.1.1.6", "1.3.6.1.2.1.43.18.1.1.7", "1.3.6.1.2.1.43.18.1.1.8",
@@ -192,6 +200,15 @@ std::int32_t CJOVDeviceStatus::alert_count(std::int32_t* count) {
                                  });
 }
 
+std::int32_t CJOVDeviceStatus::supply_count(std::int32_t* count) {
+    return collect<JOVSupplyInfo>(
+        endpoint(false), kEverySupplyColumns, &supplies_, count, [](RowReader& row, JOVSupplyInfo* r, bool*) {
+            const std::int32_t code =
+                next_integers(row, {&r->type, &r->supplyClass, &r->supplyUnit, &r->maxCapacity, &r->level});
+            return code == kOk ? next_text(row, r->description) : code;
+        });
+}
+
 std::int32_t CJOVDeviceStatus::storage(std::int32_t index, JOVStorageInfo* record) const {
     return copy_out(storage_, index, record);
 }
@@ -209,6 +226,9 @@ std::int32_t CJOVDeviceStatus::toner(std::int32_t index, JOVTonerInfo* record) c
 }
 std::int32_t CJOVDeviceStatus::alert(std::int32_t index, JOVAlertInfo* record) const {
     return copy_out(alerts_, index, record);
+}
+std::int32_t CJOVDeviceStatus::supply(std::int32_t index, JOVSupplyInfo* record) const {
+    return copy_out(supplies_, index, record);
 }
 std::int32_t CJOVDeviceStatus::job(std::int32_t index, JOVJobInfo* record) const {
     return copy_out(jobs_, index, record);

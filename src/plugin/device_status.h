@@ -26,6 +26,9 @@ public:
     std::int32_t init(IPmcNetworkAddress::EProtocol protocol, const char* address, IJOVPluginUSM* usm,
                       std::uint32_t timeout, std::uint32_t retries, std::uint32_t max_message);
     void set_read_community(const char* community);
+    // Printers of any maker: tables take the rows of every column, not
+    // only those of the first.
+    void set_rows_of_every_column(bool on) { device_.rows_of_every_column = on; }
     void set_write_community(const char* community);
 
     // Each count clears its table's records, reads the table and writes the
@@ -37,6 +40,8 @@ public:
     std::int32_t output_tray_count(std::int32_t* count);
     std::int32_t toner_count(std::int32_t* count);
     std::int32_t alert_count(std::int32_t* count);
+    // Every row of the supplies table, whatever its type.
+    std::int32_t supply_count(std::int32_t* count);
     // kind 0: every job, 1: jobs whose type is not 17, 2: those whose type is 17.
     std::int32_t job_count(std::int32_t kind, std::int32_t* count);
 
@@ -47,6 +52,7 @@ public:
     std::int32_t output_tray(std::int32_t index, JOVOutputTrayInfo* record) const;
     std::int32_t toner(std::int32_t index, JOVTonerInfo* record) const;
     std::int32_t alert(std::int32_t index, JOVAlertInfo* record) const;
+    std::int32_t supply(std::int32_t index, JOVSupplyInfo* record) const;
     std::int32_t job(std::int32_t index, JOVJobInfo* record) const;
 
     std::int32_t printer_info(JOVPrinterInfo* record);
@@ -79,6 +85,7 @@ private:
     std::vector<JOVOutputTrayInfo> output_trays_;
     std::vector<JOVTonerInfo> toners_;
     std::vector<JOVAlertInfo> alerts_;
+    std::vector<JOVSupplyInfo> supplies_;
     std::vector<JOVJobInfo> jobs_;
     std::int32_t printer_status_ = 0;
     std::int32_t printer_errors_ = 0;

@@ -97,6 +97,54 @@ void guarded_void(F&& call) noexcept {
         log_failure("out of memory", kErrNoMemory);
     }
 }
+
+// A search (any_model: every printer that answers, not only the supported
+// model's).
+std::int32_t find_devices(void* handle, const char* destination, std::int32_t transport, std::int32_t version,
+                          const JOVUSMSettings& settings, std::uint32_t timeout, std::uint32_t retries,
+                          std::int32_t* count, bool any_model) {
+    CJOVPluginContext* context = context_of(handle);
+    P::EProtocol protocol = P::Unspecified;
+    if (context == nullptr || count == nullptr || !protocol_of(transport, &protocol)) return kErrBadArgument;
+    if (protocol != P::IPv4 && protocol != P::IPv6 && protocol != P::IPX) return kErrNotSupported;
+    if (destination == nullptr) destination = protocol == P::IPv6 ? "ff02::1" : "255.255.255.255";
+    context->usm->set_settings(version, settings);
+    if (context->find_community[0] != '\0') context->finder->set_community(context->find_community);
+    if (const std::int32_t code = context->finder->start(protocol, destination, context->usm.get(), timeout, retries, 0);
+        code != kOk) {
+        return code;
+    }
+    return context->finder->collect(supported_devices(), count, any_model);
+}
+
+// A binding (any_model: a printer of another model is bound too, its tables
+// read with the rows of every column).
+std::int32_t bind_device(void* handle, const char* address, std::int32_t transport, std::int32_t version,
+                         const JOVUSMSettings& settings, std::uint32_t timeout, std::uint32_t retries,
+                         bool any_model) {
+    CJOVPluginContext* context = context_of(handle);
+    P::EProtocol protocol = P::Unspecified;
+    if (context == nullptr || address == nullptr || !protocol_of(transport, &protocol)) return kErrBadArgument;
+    context->status.reset();
+    context->option.reset();
+    context->option.reset(new (std::nothrow) CJOVLumoNXAIOOption);
+    if (!context->option) return log_failure("new CJOVLumoNXAIOOption", kErrNoMemory);
+    context->usm->set_settings(version, settings);
+    context->device_usm.reset(new (std::nothrow) CJOVPluginUSM(*context->usm));
+    if (!context->device_usm) return log_failure("new CJOVPluginUSM", kErrNoMemory);
+    if (context->read_community[0] != '\0') context->option->SetCommunityStr(context->read_community);
+    const std::int32_t code = context->option->Init(protocol, address, context->device_usm.get(), timeout, retries, 0);
+    // Another model answered with its sysObjectID (every one begins "1."):
+    // bound all the same when any model will do.
+    const bool other_model = code == kErrBadArgument && context->option->is_supported_OID("1.");
+    if (code != kOk && !(any_model && other_model)) return code;
+    context->status.reset(new (std::nothrow) CJOVDeviceStatus);
+    if (!context->status) return log_failure("new CJOVDeviceStatus", kErrNoMemory);
+    if (context->read_community[0] != '\0') context->status->set_read_community(context->read_community);
+    if (context->write_community[0] != '\0') context->status->set_write_community(context->write_community);
+    context->status->set_rows_of_every_column(any_model);
+    return context->status->init(protocol, address, context->device_usm.get(), timeout, retries, 0);
+}
 }  // namespace
 
 extern "C" {
@@ -142,18 +190,7 @@ std::int32_t JOVFindDeviceSNMPEx(void* handle, const char* destination, std::int
                                  std::int32_t snmpVersion, JOVUSMSettings settings, std::uint32_t timeout,
                                  std::uint32_t retries, std::int32_t* count) {
     return guarded([&]() -> std::int32_t {
-        CJOVPluginContext* context = context_of(handle);
-        P::EProtocol protocol = P::Unspecified;
-        if (context == nullptr || count == nullptr || !protocol_of(transport, &protocol)) return kErrBadArgument;
-        if (protocol != P::IPv4 && protocol != P::IPv6 && protocol != P::IPX) return kErrNotSupported;
-        if (destination == nullptr) destination = protocol == P::IPv6 ? "ff02::1" : "255.255.255.255";
-        context->usm->set_settings(snmpVersion, settings);
-        if (context->find_community[0] != '\0') context->finder->set_community(context->find_community);
-        if (const std::int32_t code = context->finder->start(protocol, destination, context->usm.get(), timeout, retries, 0);
-            code != kOk) {
-            return code;
-        }
-        return context->finder->collect(supported_devices(), count);
+        return find_devices(handle, destination, transport, snmpVersion, settings, timeout, retries, count, false);
     });
 }
 
@@ -199,27 +236,7 @@ std::int32_t JOVInitDevice(void* handle, const char* address, std::int32_t trans
 std::int32_t JOVInitDeviceEx(void* handle, const char* address, std::int32_t transport, std::int32_t snmpVersion,
                              JOVUSMSettings settings, std::uint32_t timeout, std::uint32_t retries) {
     return guarded([&]() -> std::int32_t {
-        CJOVPluginContext* context = context_of(handle);
-        P::EProtocol protocol = P::Unspecified;
-        if (context == nullptr || address == nullptr || !protocol_of(transport, &protocol)) return kErrBadArgument;
-        context->status.reset();
-        context->option.reset();
-        context->option.reset(new (std::nothrow) CJOVLumoNXAIOOption);
-        if (!context->option) return log_failure("new CJOVLumoNXAIOOption", kErrNoMemory);
-        context->usm->set_settings(snmpVersion, settings);
-        context->device_usm.reset(new (std::nothrow) CJOVPluginUSM(*context->usm));
-        if (!context->device_usm) return log_failure("new CJOVPluginUSM", kErrNoMemory);
-        if (context->read_community[0] != '\0') context->option->SetCommunityStr(context->read_community);
-        if (const std::int32_t code =
-                context->option->Init(protocol, address, context->device_usm.get(), timeout, retries, 0);
-            code != kOk) {
-            return code;
-        }
-        context->status.reset(new (std::nothrow) CJOVDeviceStatus);
-        if (!context->status) return log_failure("new CJOVDeviceStatus", kErrNoMemory);
-        if (context->read_community[0] != '\0') context->status->set_read_community(context->read_community);
-        if (context->write_community[0] != '\0') context->status->set_write_community(context->write_community);
-        return context->status->init(protocol, address, context->device_usm.get(), timeout, retries, 0);
+        return bind_device(handle, address, transport, snmpVersion, settings, timeout, retries, false);
     });
 }
 
@@ -378,6 +395,36 @@ std::int32_t JOVGetCharSet(void* handle, std::int32_t which, std::int32_t* chars
     return guarded([&]() -> std::int32_t {
         if (context_of(handle) == nullptr || charset == nullptr || which < 0 || which > 1) return kErrBadArgument;
         return record_of(handle, charset, [&](CJOVDeviceStatus& s) { return s.character_set(which, charset); });
+    });
+}
+
+// The extension for printers of any maker.
+
+std::int32_t JOVFindDeviceAnyModel(void* handle, const char* destination, std::int32_t transport,
+                                   std::int32_t snmpVersion, JOVUSMSettings settings, std::uint32_t timeout,
+                                   std::uint32_t retries, std::int32_t* count) {
+    return guarded([&]() -> std::int32_t {
+        return find_devices(handle, destination, transport, snmpVersion, settings, timeout, retries, count, true);
+    });
+}
+
+std::int32_t JOVInitDeviceAnyModel(void* handle, const char* address, std::int32_t transport,
+                                   std::int32_t snmpVersion, JOVUSMSettings settings, std::uint32_t timeout,
+                                   std::uint32_t retries) {
+    return guarded([&]() -> std::int32_t {
+        return bind_device(handle, address, transport, snmpVersion, settings, timeout, retries, true);
+    });
+}
+
+std::int32_t JOVGetNumberOfSupplyInfo(void* handle, std::int32_t* count) {
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.supply_count(count); });
+    });
+}
+
+std::int32_t JOVGetSupplyInfo(void* handle, std::int32_t index, JOVSupplyInfo* record) {
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.supply(index, record); });
     });
 }
 
