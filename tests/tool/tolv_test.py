@@ -12,7 +12,7 @@ import unittest
 
 TOLV = None
 QT58, OTHER_VENDOR, EDGE, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.99"
-SPARSE = "127.0.0.7"
+SPARSE, INKJET = "127.0.0.7", "127.0.0.10"
 
 
 def tolv(*args, check=True):
@@ -83,6 +83,31 @@ class Commands(unittest.TestCase):
         jobs = [j["jobId"] for j in tolv_json("jobs", SPARSE)["jobs"]]
         self.assertEqual(jobs, ["JB-7", "SPARSE01", "SPARSE02", "SPARSE03", "SPARSE04", "SPARSE06", "SPARSE05"])
         self.assertTrue(tolv_json("cancel", SPARSE, "JB-7", "--write-community", "private")["cancelled"])
+
+    def test_any_model(self):
+        found = tolv_json("find", "--dest", OTHER_VENDOR, "--any-model")["devices"]
+        self.assertEqual([(d["address"], d["model"]) for d in found], [(OTHER_VENDOR, "Corvid LX-200 laser printer")])
+        self.assertIn("Halden IJ-7 colour inkjet", tolv("find", "--dest", INKJET, "--any-model").stdout.decode())
+        laser = tolv_json("status", OTHER_VENDOR, "--any-model")
+        self.assertEqual([(s["description"], s["typeText"], s["percent"]) for s in laser["supplies"]],
+                         [("Black Toner Cartridge LX-21K", "toner cartridge", 15), ("Imaging Drum", "drum", 90),
+                          ("Fuser Unit", "fuser", None)])
+        self.assertEqual(laser["state"]["statusText"], "idle")
+        ink = tolv_json("status", INKJET, "--any-model")
+        self.assertEqual([s["description"] for s in ink["supplies"]],
+                         ["Black ink", "Cyan ink", "Magenta ink", "Yellow ink", "Ink waste box"])
+        self.assertEqual([t["name"] for t in ink["inputTrays"]], ["Rear tray", "Photo tray"])
+        self.assertEqual(ink["state"]["errors"], ["no paper"])
+        text = tolv("status", INKJET, "--any-model").stdout.decode()
+        self.assertIn("Supplies (5)", text)
+        self.assertIn("Magenta ink    ink        some remaining", text)
+        # Options and jobs stay the supported model's, said in one line.
+        for command in ("options", "jobs"):
+            refused = tolv(command, OTHER_VENDOR, check=False)
+            self.assertNotEqual(refused.returncode, 0)
+            message = refused.stderr.decode()
+            self.assertEqual(message.count("\n"), 1, message)
+            self.assertIn("options and jobs are read from that model only", message)
 
     def test_jobs_by_kind(self):
         for kind, names in (("all", 6), ("normal", 3), ("special", 3)):

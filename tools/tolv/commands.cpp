@@ -41,6 +41,7 @@ Commands::Commands(CLI::App& app) {
     find->add_flag("-6", find_.ipv6, "search over IPv6 (ff02::1) instead of IPv4 (255.255.255.255)");
     find->add_option("--dest", find_.destination, "destination of the search");
     find->add_option("--filter", find_.filters, "keep only sysObjectIDs that begin with this prefix");
+    find->add_flag("--any-model", options_.any_model, "list every printer that answers, of any maker");
     find->callback([this] {
         chosen_ = [this] {
             return guarded(options_.json, [this] {
@@ -52,8 +53,10 @@ Commands::Commands(CLI::App& app) {
 
     printer_command(app, "options", "the installed options: units, disk, memory, duplex, input trays", read_options,
                     print_options);
-    printer_command(app, "status", "state and errors, toner, trays, alerts, storage and devices", read_status,
-                    print_status);
+    CLI::App* status = printer_command(app, "status", "state and errors, toner, trays, alerts, storage and devices",
+                                       read_status, print_status);
+    status->add_flag("--any-model", options_.any_model,
+                     "read any maker's printer through the standard MIBs (every supply it lists)");
     printer_command(app, "charset", "the character sets of the printer's texts", read_charsets, print_charsets);
     CLI::App* jobs = app.add_subcommand("jobs", "the printer's jobs");
     jobs->add_option("--kind", kind_, "all jobs, the normal ones, or the special ones (type 17)")
@@ -114,12 +117,13 @@ Commands::Commands(CLI::App& app) {
     serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");
     serve->add_option("--dest", find_.destination, "destination of the discovery");
     serve->add_option("--filter", find_.filters, "keep only sysObjectIDs that begin with this prefix");
+    serve->add_flag("--any-model", options_.any_model, "list and read printers of any maker");
     serve->callback([this] {
         chosen_ = [this] { return guarded(false, [this] { run_server(listen_, options_, find_); }); };
     });
 }
 
-void Commands::printer_command(CLI::App& app, const char* name, const char* description,
+CLI::App* Commands::printer_command(CLI::App& app, const char* name, const char* description,
                                std::function<json(PrinterSession&)> read,
                                void (*print)(std::ostream&, const json&), bool write) {
     CLI::App* command = name != nullptr ? app.add_subcommand(name, description) : &app;
@@ -135,6 +139,7 @@ void Commands::printer_command(CLI::App& app, const char* name, const char* desc
             });
         };
     });
+    return command;
 }
 
 int Commands::run() { return chosen_ ? chosen_() : 2; }

@@ -18,7 +18,7 @@ public:
     int run();
 
 private:
-    void printer_command(CLI::App& app, const char* name, const char* description,
+    CLI::App* printer_command(CLI::App& app, const char* name, const char* description,
                          std::function<nlohmann::json(PrinterSession&)> read,
                          void (*print)(std::ostream&, const nlohmann::json&), bool write = false);
 

@@ -1,5 +1,6 @@
 // The libraries as a host loads them: libtolvprobe.so through dlopen with
-// its 36 JOV functions resolved by name into one table, and libtolvcomm.so
+// its 36 JOV functions and the four of its extension (printers of any
+// maker) resolved by name into one table, and libtolvcomm.so
 // for the raw get and walk through GetData.
 #pragma once
 
@@ -19,7 +20,8 @@ namespace tolv::tool {
     X(JOVGetDeviceInfo) X(JOVGetNumberOfInputTrayInfo) X(JOVGetInputTrayInfo) X(JOVGetNumberOfOutputTrayInfo)   \
     X(JOVGetOutputTrayInfo) X(JOVGetNumberOfTonerInfo) X(JOVGetTonerInfo) X(JOVGetNumberOfAlertInfo)            \
     X(JOVGetAlertInfo) X(JOVGetNumberOfJobInfo) X(JOVGetJobInfo) X(JOVGetPrinterInfo) X(JOVCancelJob)           \
-    X(JOVGetCharSet)
+    X(JOVGetCharSet) X(JOVFindDeviceAnyModel) X(JOVInitDeviceAnyModel) X(JOVGetNumberOfSupplyInfo)              \
+    X(JOVGetSupplyInfo)
 
 // The plug-in's functions, each typed from its declaration in jov.h.
 struct JovApi {

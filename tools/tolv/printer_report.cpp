@@ -1,6 +1,7 @@
 #include "printer_report.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "plugin_library.h"
 #include "text_escape.h"
@@ -55,6 +56,19 @@ std::string device_type_text(std::int32_t type) {
         case 0: return "unknown";
         default: return type > 100 ? "unit " + std::to_string(type) : "device type " + std::to_string(type);
     }
+}
+
+// prtMarkerSuppliesType in words.
+std::string supply_type_text(std::int32_t type) {
+    static const char* const kNames[] = {
+        nullptr,        "other",          "unknown",        "toner",           "waste toner",      "ink",
+        "ink cartridge", "ink ribbon",    "waste ink",      "drum",            "developer",        "fuser oil",
+        "solid wax",    "ribbon wax",     "waste wax",      "fuser",           "corona wire",      "fuser oil wick",
+        "cleaner unit", "fuser cleaning pad", "transfer unit", "toner cartridge", "fuser oiler",    "water",
+        "waste water",  "glue water additive", "waste paper", "binding supply", "banding supply", "stitching wire",
+        "shrink wrap",  "paper wrap",     "staples",        "inserts",         "covers"};
+    if (type >= 1 && type < static_cast<std::int32_t>(std::size(kNames))) return kNames[type];
+    return type < 0 ? "" : "supply type " + std::to_string(type);  // -1: the printer does not say
 }
 
 const char* severity_text(std::int32_t severity) {
@@ -191,6 +205,16 @@ json read_status(PrinterSession& session) {
                         {"maxCapacity", r.maxCapacity},      {"supplyUnit", r.supplyUnit},
                         {"levelText", level_text(r.level)},  {"percent", percent(r.level, r.maxCapacity)}};
         });
+    report["supplies"] = read_table<JOVSupplyInfo>(
+        session, "reading the supplies", api.JOVGetNumberOfSupplyInfo, api.JOVGetSupplyInfo,
+        [](const JOVSupplyInfo& r) {
+            return json{{"description", text(r.description)}, {"type", r.type},
+                        {"typeText", supply_type_text(r.type)}, {"class", r.supplyClass},
+                        {"level", r.level},                    {"maxCapacity", r.maxCapacity},
+                        {"supplyUnit", r.supplyUnit},          {"levelText", level_text(r.level)},
+                        {"percent", percent(r.level, r.maxCapacity)}};
+        });
+    report["anyModel"] = session.options().any_model;
     report["alerts"] = read_table<JOVAlertInfo>(
         session, "reading the alerts", api.JOVGetNumberOfAlertInfo, api.JOVGetAlertInfo, [](const JOVAlertInfo& r) {
             return json{{"description", text(r.description)}, {"severity", r.severityLevel},
@@ -267,10 +291,10 @@ json find_printers(const SnmpOptions& options, const FindRequest& request) {
         !request.destination.empty() ? request.destination : request.ipv6 ? "ff02::1" : "255.255.255.255";
     const std::int32_t transport = request.destination.empty() ? (request.ipv6 ? 5 : 1) : transport_of(destination);
     std::int32_t count = 0;
+    const auto find_as = options.any_model ? api.JOVFindDeviceAnyModel : api.JOVFindDeviceSNMPEx;
     const std::int32_t code =
-        api.JOVFindDeviceSNMPEx(session.handle(), destination.c_str(), transport, options.jov_version(),
-                                options.usm_settings(), options.timeout_ms(),
-                                static_cast<std::uint32_t>(options.retries), &count);
+        find_as(session.handle(), destination.c_str(), transport, options.jov_version(), options.usm_settings(),
+                options.timeout_ms(), static_cast<std::uint32_t>(options.retries), &count);
     if (code == -2) throw ToolError("bad destination \"" + destination + "\"", code);
     if (code != 0) throw ToolError(describe_failure(code, destination, "discovery"), code);
     json devices = json::array();
@@ -279,7 +303,7 @@ json find_printers(const SnmpOptions& options, const FindRequest& request) {
     while (api.JOVGetDeviceNext(session.handle(), address, model, reserved, object_id) == 1) {
         devices.push_back({{"address", text(address)}, {"model", text(model)}, {"sysObjectID", text(object_id)}});
     }
-    return {{"destination", destination}, {"devices", devices}};
+    return {{"destination", destination}, {"anyModel", options.any_model}, {"devices", devices}};
 }
 
 }  // namespace tolv::tool

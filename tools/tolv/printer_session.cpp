@@ -60,9 +60,10 @@ void PrinterSession::bind(const std::string& address) {
     address_ = address;
     const JovApi& api = jov();
     const std::int32_t transport = transport_of(address);
-    const std::int32_t code = api.JOVInitDeviceEx(handle_, address.c_str(), transport, options_.jov_version(),
-                                                  options_.usm_settings(), options_.timeout_ms(),
-                                                  static_cast<std::uint32_t>(options_.retries));
+    const auto bind_as = options_.any_model ? api.JOVInitDeviceAnyModel : api.JOVInitDeviceEx;
+    const std::int32_t code = bind_as(handle_, address.c_str(), transport, options_.jov_version(),
+                                      options_.usm_settings(), options_.timeout_ms(),
+                                      static_cast<std::uint32_t>(options_.retries));
     if (code == -2 || code == -1) {
         // The printer answered with its sysObjectID, which is not the model's.
         if (code == -2 && api.JOVIsSupportedOID(handle_, "1") == 1) {
@@ -72,7 +73,9 @@ void PrinterSession::bind(const std::string& address) {
             } catch (const ToolError&) {
             }
             throw ToolError(address + " is not a " + kModelName + " printer" +
-                                (object_id.empty() ? "" : " (sysObjectID " + object_id + ")"),
+                                (object_id.empty() ? "" : " (sysObjectID " + object_id + ")") +
+                                "; options and jobs are read from that model only, `tolv status --any-model` "
+                                "shows any printer",
                             code);
         }
         throw ToolError("bad address \"" + address + "\" (an IPv4, IPv6 or IPX address of at most 63 characters)",

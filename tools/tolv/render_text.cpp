@@ -84,7 +84,8 @@ std::string level_bar(const json& percent, const std::string& level_text, int wi
 void print_find(std::ostream& out, const json& report) {
     const json& devices = report["devices"];
     if (devices.empty()) {
-        out << "No supported printer answered on " << str(report["destination"]) << ".\n";
+        out << (report.value("anyModel", false) ? "No printer answered on " : "No supported printer answered on ")
+            << str(report["destination"]) << ".\n";
         return;
     }
     Table table({"ADDRESS", "MODEL", "SYSOBJECTID"});
@@ -126,16 +127,34 @@ void print_status(std::ostream& out, const json& report) {
         out << " - " << errors << '\n';
     }
 
-    heading(out, "Toner", report["toners"].size());
-    Table toners({"SUPPLY", "LEVEL"});
-    for (const json& t : report["toners"]) toners.add({str(t["description"]), level_bar(t["percent"], str(t["levelText"]))});
-    toners.print(out);
+    if (report.value("anyModel", false)) {
+        // Every supply the printer lists: toner cartridges, ink, drums, waste.
+        heading(out, "Supplies", report["supplies"].size());
+        Table supplies({"SUPPLY", "TYPE", "LEVEL"});
+        for (const json& t : report["supplies"]) {
+            supplies.add({str(t["description"]), str(t["typeText"]), level_bar(t["percent"], str(t["levelText"]))});
+        }
+        supplies.print(out);
+    } else {
+        heading(out, "Toner", report["toners"].size());
+        Table toners({"SUPPLY", "LEVEL"});
+        for (const json& t : report["toners"]) {
+            toners.add({str(t["description"]), level_bar(t["percent"], str(t["levelText"]))});
+        }
+        toners.print(out);
+    }
 
     heading(out, "Input trays", report["inputTrays"].size());
     Table inputs({"TRAY", "MEDIA", "LEVEL", "CAPACITY"});
     for (const json& t : report["inputTrays"]) {
-        const std::string capacity =
-            t["capacityUnit"] == 8 ? str(t["maxCapacity"]) + " sheets" : "unit " + str(t["capacityUnit"]);
+        // Sheets, a capacity in a unit the printer names, or in none (the
+        // printer left the unit out).
+        const std::int32_t unit = t["capacityUnit"];
+        const std::int32_t maximum = t["maxCapacity"];
+        const std::string capacity = unit == 8    ? str(t["maxCapacity"]) + " sheets"
+                                     : unit >= 0  ? "unit " + str(t["capacityUnit"])
+                                     : maximum >= 0 ? str(t["maxCapacity"])
+                                                    : "";
         inputs.add({str(t["name"]), str(t["mediaName"]) + " " + str(t["mediaType"]),
                     level_bar(t["percent"], str(t["levelText"])), capacity});
     }

@@ -27,6 +27,7 @@ struct SnmpOptions {
     std::string context;               // -n
     int port = 0;                      // -p of get and walk, 0: the protocol's SNMP port
     bool json = false;                 // --json
+    bool any_model = false;            // --any-model: printers of any maker (find, status, serve)
 
     std::uint32_t timeout_ms() const;
     // The plug-in's SNMP version code (0 SNMPv1, 2 SNMPv3) and settings;
