@@ -49,8 +49,15 @@ step "The same status over SNMPv3 (user operator, SHA authentication, AES privac
 show "$tolv" status 127.0.0.2 -v 3 -u operator -l authPriv -a SHA -A operator-auth-key -x AES -X operator-priv-key \
   -n public
 
-step "A printer of another vendor is refused, and silence is a time-out"
+step "A printer of another maker: refused by the model's reading, read through the standard MIBs with --any-model"
 show "$tolv" status 127.0.0.3 || true
+show "$tolv" find --dest 127.0.0.3 --any-model
+show "$tolv" status 127.0.0.3 --any-model
+echo "(an ink printer of a third maker that leaves columns out, as real printers do)"
+show "$tolv" status 127.0.0.10 --any-model
+
+step "A printer that leaves objects and columns out still shows its rows; silence is a time-out"
+show "$tolv" status 127.0.0.7
 show "$tolv" status 127.0.0.99 -t 0.5 -r 0 || true
 
 step "For scripts: every command speaks JSON"
