@@ -5,11 +5,13 @@ Debian's chromedriver and Selenium), the JSON API without a browser.
 
     tests/web/status_page_test.py TOLV SCREENSHOT_FOLDER
 """
+import http.client
 import json
 import os
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -69,9 +71,50 @@ def request(path, method="GET", headers=None):
         return error.code, json.loads(error.read())
 
 
-def page_token():
-    html = urllib.request.urlopen(base + "/", timeout=10).read().decode()
+def page_token(at=None):
+    html = urllib.request.urlopen((at or base) + "/", timeout=10).read().decode()
     return html.split('name="tolv-token" content="')[1].split('"')[0]
+
+
+def raw_request(at, path, method="GET", headers=None, body=None):
+    """One request as a client writes it (http.client sends no Content-Length for an empty POST)."""
+    host, port = at.split("//")[1].split(":")
+    connection = http.client.HTTPConnection(host, int(port), timeout=30)
+    connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+    for name, value in {"Host": f"{host}:{port}", **(headers or {})}.items():
+        connection.putheader(name, value)
+    if body is not None:
+        connection.putheader("Content-Length", str(len(body)))
+    connection.endheaders(body)
+    response = connection.getresponse()
+    data = response.read()
+    connection.close()
+    return response.status, (json.loads(data) if data else None)
+
+
+class Serving:
+    """tolv serve with extra options for one test, stopped by PID at the end."""
+
+    def __init__(self, *args):
+        listen = next((a for a in args if ":" in a), None)
+        port = int(listen.rsplit(":", 1)[1]) if listen else free_port()
+        self.process = subprocess.Popen([TOLV, "serve", "--dest", QT58, "-t", "0.5", "-r", "0", *args] +
+                                        ([] if listen else ["--listen", f"127.0.0.1:{port}"]),
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.base = f"http://127.0.0.1:{port}"  # reached over loopback, whatever it listens on
+
+    def __enter__(self):
+        for _ in range(100):
+            try:
+                urllib.request.urlopen(self.base + "/", timeout=1).read()
+                return self
+            except OSError:
+                time.sleep(0.1)
+        raise RuntimeError("tolv serve did not start")
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=10)
 
 
 def cancel_object(job_arcs):
@@ -97,8 +140,8 @@ class Api(unittest.TestCase):
     def test_errors_have_their_status_and_the_server_goes_on(self):
         cases = [
             ("/nothing", "GET", 404),
-            (f"/api/printers/{QT58}/jobs/J1/cancel", "GET", 405),
-            ("/api/find", "DELETE", 405),
+            (f"/api/printers/{QT58}/jobs/J1/cancel", "GET", 404),  # no route takes that method
+            ("/api/find", "DELETE", 404),
             (f"/api/printers/999.9.9.9/status", "GET", 400),
             (f"/api/printers/{QT58}/jobs?kind=some", "GET", 400),
             (f"/api/printers/{SILENT}/status", "GET", 504),
@@ -127,6 +170,75 @@ class Api(unittest.TestCase):
         for thread in threads:
             thread.join()
         self.assertEqual(results, [200] * 8)
+
+
+class Safety(unittest.TestCase):
+    """Only the server's own page may drive it, and beyond loopback cancelling takes a secret."""
+
+    SECURE01 = "83.69.67.85.82.69.48.49"
+
+    def test_a_request_must_name_this_server(self):
+        token = page_token()
+        for host, expected in (("evil.example:1", 403), ("EVIL.example", 403), ("", 403), ("localhost:1", 200),
+                               ("127.0.0.1", 200), ("[::1]:80", 200)):
+            with self.subTest(host=host):
+                status, body = raw_request(base, "/api/find", headers={"Host": host})
+                self.assertEqual(status, expected)
+                if expected == 403:
+                    self.assertIn("is not a name of this server", body["error"]["message"])
+        # A page re-pointed at 127.0.0.1 (DNS rebinding) cannot cancel, token or not.
+        status, _ = raw_request(base, f"/api/printers/{QT58}/jobs/SECURE01/cancel", "POST",
+                                {"Host": f"evil.example:{base.rsplit(':', 1)[1]}", "X-Tolv-Token": token})
+        self.assertEqual(status, 403)
+        with Serving("--allow-host", "printers.example") as named:
+            self.assertEqual(raw_request(named.base, "/api/find", headers={"Host": "printers.example:8631"})[0], 200)
+            self.assertEqual(raw_request(named.base, "/api/find", headers={"Host": "other.example"})[0], 403)
+
+    def test_a_post_from_another_origin_is_refused(self):
+        token = page_token()
+        port = base.rsplit(":", 1)[1]
+        # The server's own origin goes on to the printer, which has no such job.
+        for origin, expected in (("http://evil.example", 403), ("null", 403), (f"http://127.0.0.1:{port}", 502)):
+            with self.subTest(origin=origin):
+                status, body = raw_request(base, f"/api/printers/{QT58}/jobs/NOSUCHJOB/cancel", "POST",
+                                           {"Origin": origin, "X-Tolv-Token": token})
+                self.assertEqual(status, expected)
+                self.assertTrue(body["error"]["message"])
+
+    def test_head_and_a_post_without_a_body_work(self):
+        status, body = raw_request(base, "/", "HEAD")
+        self.assertEqual((status, body), (200, None))
+        self.assertEqual(raw_request(base, f"/api/printers/{QT58}/status", "HEAD")[0], 200)
+        # curl -X POST sends no body and no Content-Length: the route answers it.
+        status, body = raw_request(base, f"/api/printers/{QT58}/jobs/NOSUCHJOB/cancel", "POST")
+        self.assertEqual(status, 403)
+        self.assertEqual(body["error"]["message"], "the page token is missing or wrong")
+
+    def test_beyond_loopback_cancelling_takes_the_secret(self):
+        # Listening on every address (reached here over loopback only).
+        with Serving("--listen", f"0.0.0.0:{free_port()}") as open_server:
+            token = page_token(open_server.base)
+            status, body = raw_request(open_server.base, f"/api/printers/{QT58}/jobs/SECURE01/cancel", "POST",
+                                       {"X-Tolv-Token": token})
+            self.assertEqual(status, 403)
+            self.assertIn("switched off", body["error"]["message"])
+        with tempfile.NamedTemporaryFile("w", suffix=".secret") as secret:
+            secret.write("correct horse battery\n")
+            secret.flush()
+            port = free_port()
+            with Serving("--listen", f"0.0.0.0:{port}", "--cancel-secret", secret.name) as guarded:
+                token = page_token(guarded.base)
+                path = f"/api/printers/{QT58}/jobs/SECURE01/cancel"
+                for given in (None, "wrong", "correct horse batter"):
+                    with self.subTest(secret=given):
+                        headers = {"X-Tolv-Token": token, **({"X-Tolv-Secret": given} if given else {})}
+                        status, body = raw_request(guarded.base, path, "POST", headers)
+                        self.assertEqual(status, 403)
+                        self.assertTrue(body["error"]["secretNeeded"])
+                status, body = raw_request(guarded.base, path, "POST",
+                                           {"X-Tolv-Token": token, "X-Tolv-Secret": "correct horse battery"})
+                self.assertEqual((status, body["cancelled"]), (200, True))
+        self.assertEqual(cancel_object(self.SECURE01), "1414")
 
 
 class Browser(unittest.TestCase):

@@ -118,8 +118,18 @@ Commands::Commands(CLI::App& app) {
     serve->add_option("--dest", find_.destination, "destination of the discovery");
     serve->add_option("--filter", find_.filters, "keep only sysObjectIDs that begin with this prefix");
     serve->add_flag("--any-model", options_.any_model, "list and read printers of any maker");
+    serve->add_option("--allow-host", access_.allowed_hosts,
+                      "a name clients use to reach the server (IP addresses and localhost always work)");
+    serve->add_option("--cancel-secret", cancel_secret_file_,
+                      "a file whose first line is the secret a cancel must carry (needed to cancel jobs when "
+                      "listening beyond loopback)");
     serve->callback([this] {
-        chosen_ = [this] { return guarded(false, [this] { run_server(listen_, options_, find_); }); };
+        chosen_ = [this] {
+            return guarded(false, [this] {
+                if (!cancel_secret_file_.empty()) access_.cancel_secret = read_cancel_secret(cancel_secret_file_);
+                run_server(listen_, options_, find_, access_);
+            });
+        };
     });
 }
 

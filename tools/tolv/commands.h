@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "printer_report.h"
+#include "serve_access.h"
 #include "snmp_options.h"
 
 namespace tolv::tool {
@@ -29,6 +30,8 @@ private:
     std::string kind_ = "all";
     FindRequest find_;
     std::string listen_ = "127.0.0.1:8631";
+    ServeAccess access_;
+    std::string cancel_secret_file_;
     std::function<int()> chosen_;
 };
 

@@ -7,6 +7,8 @@
 //   GET  /api/find                           as tolv find --json
 //   GET  /api/printers/ADDRESS/status        as tolv status --json (options, jobs?kind=, charset alike)
 //   POST /api/printers/ADDRESS/jobs/JOBID/cancel   with the header X-Tolv-Token of the page
+//                                                  (and X-Tolv-Secret where the server asks for it)
+// Every request must name the server in its Host header (see serve_access.h).
 #include "serve.h"
 
 #include <httplib.h>
@@ -15,9 +17,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <regex>
 #include <vector>
 
+#include "serve_access.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -62,46 +64,6 @@ int status_of(const ToolError& error) {
     return 502;
 }
 
-struct Route {
-    const char* method;
-    std::regex path;
-    std::function<void(const httplib::Request&, httplib::Response&, const std::smatch&)> handle;
-};
-
-class Router {
-public:
-    void add(const char* method, const char* path,
-             std::function<void(const httplib::Request&, httplib::Response&, const std::smatch&)> handle) {
-        routes_.push_back({method, std::regex(path), std::move(handle)});
-    }
-
-    // 404 for a path no route knows, 405 for a method the path does not take.
-    void dispatch(const httplib::Request& request, httplib::Response& response) const {
-        std::string allowed;
-        for (const Route& route : routes_) {
-            std::smatch match;
-            if (!std::regex_match(request.path, match, route.path)) continue;
-            if (request.method == route.method) {
-                try {
-                    route.handle(request, response, match);
-                } catch (const ToolError& error) {
-                    send_error(response, status_of(error), error.code(), error.what());
-                }
-                return;
-            }
-            allowed += (allowed.empty() ? "" : ", ") + std::string(route.method);
-        }
-        if (!allowed.empty()) {
-            response.set_header("Allow", allowed);
-            return send_error(response, 405, 0, request.method + " is not allowed here (" + allowed + ")");
-        }
-        send_error(response, 404, 0, "no such page: " + request.path);
-    }
-
-private:
-    std::vector<Route> routes_;
-};
-
 std::pair<std::string, int> host_and_port(const std::string& listen) {
     const std::size_t colon = listen.rfind(':');
     if (colon == std::string::npos || colon + 1 == listen.size()) throw ToolError("--listen takes HOST:PORT");
@@ -118,73 +80,111 @@ std::pair<std::string, int> host_and_port(const std::string& listen) {
 }
 }  // namespace
 
-void run_server(const std::string& listen, const SnmpOptions& options, const FindRequest& find) {
+void run_server(const std::string& listen, const SnmpOptions& options, const FindRequest& find,
+                const ServeAccess& access_rules) {
     const auto [host, port] = host_and_port(listen);
     const std::string token = new_token();
     std::string page = kPage;
     page.replace(page.find("{{TOKEN}}"), 9, token);
+    ServeAccess access = access_rules;
+    access.loopback_only = is_loopback(host);
 
-    Router router;
-    const auto send_page = [page](const httplib::Request&, httplib::Response& response, const std::smatch&) {
+    httplib::Server server;
+    // Every request first: is it for this server, and may its page ask?
+    server.set_pre_routing_handler([&access](const httplib::Request& request, httplib::Response& response) {
+        const std::string host_header = request.get_header_value("Host");
+        if (!access.host_allowed(host_header)) {
+            send_error(response, 403, 0,
+                       "Host \"" + host_header + "\" is not a name of this server (start it with --allow-host NAME)");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (request.method == "POST" &&
+            !ServeAccess::origin_allowed(request.get_header_value("Origin"), host_header)) {
+            send_error(response, 403, 0, "a page of another site may not post to this server");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // What the routes leave without a body (no route, a method no route
+    // takes) gets a JSON body too.
+    server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (!response.body.empty()) return;
+        const std::string what = response.status == 404 ? "no such page: " + request.path
+                                                        : request.method + " " + request.path + " is refused";
+        send_error(response, response.status, 0, what);
+    });
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr ep) {
+        try {
+            std::rethrow_exception(ep);
+        } catch (const ToolError& error) {
+            send_error(response, status_of(error), error.code(), error.what());
+        } catch (const std::exception& error) {
+            send_error(response, 500, 0, error.what());
+        }
+    });
+
+    const auto send_page = [page](const httplib::Request&, httplib::Response& response) {
         response.set_header("Content-Security-Policy",
                             "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
                             "connect-src 'self'; img-src 'self'");
         response.set_header("Cache-Control", "no-store");
         response.set_content(page, "text/html; charset=utf-8");
     };
-    router.add("GET", "/", send_page);
-    router.add("GET", "/printer/([^/]+)", send_page);
-    router.add("GET", "/api/find", [options, find](const httplib::Request&, httplib::Response& response,
-                                                   const std::smatch&) {
+    server.Get("/", send_page);
+    server.Get("/printer/([^/]+)", send_page);
+    server.Get("/api/find", [options, find](const httplib::Request&, httplib::Response& response) {
         send_json(response, 200, find_printers(options, find));
     });
     const auto printer_api = [options](std::function<json(PrinterSession&, const httplib::Request&)> read) {
-        return [options, read](const httplib::Request& request, httplib::Response& response,
-                               const std::smatch& match) {
+        return [options, read](const httplib::Request& request, httplib::Response& response) {
             PrinterSession session(options);
-            session.bind(match[1]);
+            session.bind(request.matches[1]);
             send_json(response, 200, read(session, request));
         };
     };
-    router.add("GET", "/api/printers/([^/]+)/status",
+    server.Get("/api/printers/([^/]+)/status",
                printer_api([](PrinterSession& s, const httplib::Request&) { return read_status(s); }));
-    router.add("GET", "/api/printers/([^/]+)/options",
+    server.Get("/api/printers/([^/]+)/options",
                printer_api([](PrinterSession& s, const httplib::Request&) { return read_options(s); }));
-    router.add("GET", "/api/printers/([^/]+)/charset",
+    server.Get("/api/printers/([^/]+)/charset",
                printer_api([](PrinterSession& s, const httplib::Request&) { return read_charsets(s); }));
-    router.add("GET", "/api/printers/([^/]+)/jobs", printer_api([](PrinterSession& s, const httplib::Request& r) {
+    server.Get("/api/printers/([^/]+)/jobs", printer_api([](PrinterSession& s, const httplib::Request& r) {
                    const std::string kind = r.has_param("kind") ? r.get_param_value("kind") : "all";
                    if (kind != "all" && kind != "normal" && kind != "special") {
                        throw ToolError("bad kind \"" + kind + "\": all, normal or special");
                    }
                    return read_jobs(s, kind == "all" ? 0 : kind == "normal" ? 1 : 2);
                }));
-    router.add("POST", "/api/printers/([^/]+)/jobs/([^/]+)/cancel",
-               [options, token](const httplib::Request& request, httplib::Response& response,
-                                const std::smatch& match) {
-                   if (request.get_header_value("X-Tolv-Token") != token) {
-                       return send_error(response, 403, 0, "the page token is missing or wrong");
-                   }
-                   PrinterSession session(options);
-                   session.bind(match[1]);
-                   send_json(response, 200, cancel_job(session, match[2]));
-               });
+    // A cancel carries the page's token (only this server's page knows it)
+    // and, where the server asks for one, the administrator's secret.
+    // It takes no body: with a reader of its own the route also answers a
+    // POST that comes without one (curl -X POST sends no Content-Length).
+    server.Post("/api/printers/([^/]+)/jobs/([^/]+)/cancel",
+                [options, token, &access](const httplib::Request& request, httplib::Response& response,
+                                          const httplib::ContentReader& body) {
+                    body([](const char*, std::size_t) { return true; });  // a body, if any, is read and ignored
+                    if (request.get_header_value("X-Tolv-Token") != token) {
+                        return send_error(response, 403, 0, "the page token is missing or wrong");
+                    }
+                    if (const std::string refusal = access.cancel_refusal(request.get_header_value("X-Tolv-Secret"));
+                        !refusal.empty()) {
+                        return send_json(response, 403,
+                                         {{"error", {{"code", 0}, {"message", refusal},
+                                                     {"secretNeeded", !access.cancel_secret.empty()}}}});
+                    }
+                    PrinterSession session(options);
+                    session.bind(request.matches[1]);
+                    send_json(response, 200, cancel_job(session, request.matches[2]));
+                });
 
-    httplib::Server server;
-    const auto dispatch = [&router](const httplib::Request& request, httplib::Response& response) {
-        router.dispatch(request, response);
-    };
-    for (const char* pattern : {".*"}) {
-        server.Get(pattern, dispatch);
-        server.Post(pattern, dispatch);
-        server.Put(pattern, dispatch);
-        server.Delete(pattern, dispatch);
-        server.Patch(pattern, dispatch);
-        server.Options(pattern, dispatch);
-    }
     if (!server.bind_to_port(host, port)) throw ToolError("cannot listen on " + listen);
     std::cout << "Serving the printers on http://" << (host.find(':') != std::string::npos ? "[" + host + "]" : host)
-              << ":" << port << "/ (Ctrl-C stops)" << std::endl;
+              << ":" << port << "/ (Ctrl-C stops)";
+    if (!access.loopback_only) {
+        std::cout << (access.cancel_secret.empty() ? "; cancelling jobs is switched off (--cancel-secret FILE)"
+                                                   : "; cancelling jobs takes the secret");
+    }
+    std::cout << std::endl;
     server.listen_after_bind();
 }
 
