@@ -98,7 +98,8 @@ class Serving:
     def __init__(self, *args):
         listen = next((a for a in args if ":" in a), None)
         port = int(listen.rsplit(":", 1)[1]) if listen else free_port()
-        self.process = subprocess.Popen([TOLV, "serve", "--dest", QT58, "-t", "0.5", "-r", "0", *args] +
+        dest = [] if "--dest" in args else ["--dest", QT58]
+        self.process = subprocess.Popen([TOLV, "serve", *dest, "-t", "0.5", "-r", "0", *args] +
                                         ([] if listen else ["--listen", f"127.0.0.1:{port}"]),
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.base = f"http://127.0.0.1:{port}"  # reached over loopback, whatever it listens on
@@ -170,6 +171,17 @@ class Api(unittest.TestCase):
         for thread in threads:
             thread.join()
         self.assertEqual(results, [200] * 8)
+
+
+class AnyModel(unittest.TestCase):
+    def test_any_makers_printer_through_the_api(self):
+        with Serving("--any-model", "--dest", OTHER_VENDOR) as any_model:
+            status, found = raw_request(any_model.base, "/api/find")
+            self.assertEqual([(d["address"], d["model"]) for d in found["devices"]],
+                             [(OTHER_VENDOR, "Corvid LX-200 laser printer")])
+            status, report = raw_request(any_model.base, f"/api/printers/{OTHER_VENDOR}/status")
+            self.assertEqual(status, 200)
+            self.assertEqual([s["typeText"] for s in report["supplies"]], ["toner cartridge", "drum", "fuser"])
 
 
 class Safety(unittest.TestCase):
