@@ -34,6 +34,7 @@ bool index_under(const std::string& oid, const std::string& column, std::string*
     return true;
 }
 
+// One binding taken out of the answer, released when the scope ends.
 struct Owned {
     IPmsOid* oid = nullptr;
     IPmsValue* value = nullptr;
