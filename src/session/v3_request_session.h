@@ -7,6 +7,10 @@
 // with an engine needs an engine-ID probe; an engine that restarted or was
 // replaced is learnt again within the call. Exchanges on other threads go
 // on while one waits for its answer.
+//
+// The parts: v3_message (our PDUs and the library's), v3_exchange (one
+// exchange over a library session), v3_engine_request (the engine-ID probe
+// and the engine that changed), v3_discovery (engines found by a probe).
 #pragma once
 
 #include "common/allocation.h"
