@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "log/module_logger.h"
 #include "platform/kernel.h"
@@ -132,6 +133,26 @@ std::int32_t prepare_ask(const IPmsPdu* pdu, const IPmsSnmpTarget* target, const
     ask->request = pdu->clone(&code);
     if (ask->request == nullptr) ask->release();
     return kOk;
+}
+
+void ask_engines(std::vector<EngineAsk>& asks, const std::function<void(EngineAsk&)>& ask) {
+    for (std::size_t first = 0; first < asks.size(); first += kEnginesAtOnce) {
+        const std::size_t end = std::min(asks.size(), first + kEnginesAtOnce);
+        std::vector<std::thread> workers;
+        try {
+            workers.reserve(end - first);
+        } catch (const std::bad_alloc&) {
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            EngineAsk* one = &asks[i];
+            try {
+                workers.emplace_back([&ask, one] { ask(*one); });
+            } catch (...) {
+                ask(*one);  // no thread to be had: this one asks
+            }
+        }
+        for (std::thread& worker : workers) worker.join();
+    }
 }
 
 }  // namespace tolv::v3

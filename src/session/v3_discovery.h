@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "session/netsnmp_library.h"
@@ -58,5 +59,10 @@ struct EngineAsk {
 // engine that cannot be asked for want of memory is left out (no request).
 std::int32_t prepare_ask(const IPmsPdu* pdu, const IPmsSnmpTarget* target, const IPmsSnmpTarget* engine,
                          EngineAsk* ask);
+
+// Runs `ask` once for every element of `asks`, kEnginesAtOnce at a time,
+// each on a thread of its own (on the calling thread when no thread can be
+// had), and returns when all are done.
+void ask_engines(std::vector<EngineAsk>& asks, const std::function<void(EngineAsk&)>& ask);
 
 }  // namespace tolv::v3

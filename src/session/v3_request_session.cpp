@@ -7,7 +7,7 @@
 // clang-format on
 
 #include <algorithm>
-#include <thread>
+#include <new>
 #include <vector>
 
 #include "common/result.h"
@@ -62,6 +62,12 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget
     // its own, and at most kMaxEnginesAsked of them: the call takes at most
     // (1 + kMaxEnginesAsked / kEnginesAtOnce) x (retries + 1) x time-out.
     std::vector<EngineAsk> asks;
+    try {
+        asks.reserve(std::min(discovery.engines.size(), kMaxEnginesAsked));
+    } catch (const std::bad_alloc&) {
+        list->release();
+        return kErrNoMemory;
+    }
     for (IPmsSnmpTarget* engine : discovery.engines) {
         if (asks.size() == kMaxEnginesAsked) {
             snmp_logger().log(log_level::kWarn, "discovery: %zu engines answered; the first %zu are asked",
@@ -70,29 +76,17 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget
         }
         EngineAsk ask;
         if (const std::int32_t code = prepare_ask(pdu, target, engine, &ask); code != kOk) {
+            for (EngineAsk& made : asks) made.release();
             list->release();
             return code;
         }
-        if (ask.request != nullptr) asks.push_back(ask);
+        if (ask.request != nullptr) asks.push_back(ask);  // reserved: does not throw
     }
     library.pause();
-    for (std::size_t first = 0; first < asks.size(); first += kEnginesAtOnce) {
-        const std::size_t end = std::min(asks.size(), first + kEnginesAtOnce);
-        std::vector<std::thread> workers;
-        for (std::size_t i = first; i < end; ++i) {
-            EngineAsk* ask = &asks[i];
-            const auto run = [this, ask] {
-                netsnmp::LibraryUse use;
-                ask->result = send_sync_internal(ask->request, ask->target, &use);
-            };
-            try {
-                workers.emplace_back(run);
-            } catch (...) {
-                run();  // no thread to be had: this one asks
-            }
-        }
-        for (std::thread& worker : workers) worker.join();
-    }
+    ask_engines(asks, [this](EngineAsk& ask) {
+        netsnmp::LibraryUse use;
+        ask.result = send_sync_internal(ask.request, ask.target, &use);
+    });
     library.resume();
 
     for (EngineAsk& ask : asks) {
