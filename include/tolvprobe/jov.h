@@ -266,8 +266,8 @@ JOV_API int32_t JOVGetCharSet(void* handle, int32_t which, int32_t* charset);
  * are read with the rows of every column (a printer that lacks a table's
  * first column still has its rows), also for JOVGetPrinterInfo. Options,
  * jobs, character sets and cancel read the supported model's vendor MIB:
- * on another model they find nothing there. JOVIsSupportedOID tells
- * whether the bound printer is the supported model.
+ * on another model they find nothing there. JOVIsSupportedOID compares
+ * the bound printer's sysObjectID as after any binding.
  *
  * JOVGetNumberOfSupplyInfo and JOVGetSupplyInfo read every row of
  * prtMarkerSuppliesTable (toner, toner cartridges, ink, drums, waste toner,
