@@ -111,6 +111,7 @@ class Serving:
                 return self
             except OSError:
                 time.sleep(0.1)
+        self.__exit__()  # stopped by PID also when it did not come up
         raise RuntimeError("tolv serve did not start")
 
     def __exit__(self, *exc):
