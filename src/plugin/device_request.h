@@ -11,11 +11,10 @@
 
 #include "tolvcomm/get_data.h"
 #include "tolvcomm/network_address.h"
+#include "tolvcomm/result_codes.h"
 #include "tolvprobe/option.h"
 
 namespace tolv::plugin {
-
-inline constexpr std::int32_t kOutOfMemory = -3;
 
 // Where a device object's requests go, and with which credentials.
 struct DeviceEndpoint {
@@ -106,7 +105,7 @@ std::int32_t without_exceptions(F&& call) noexcept {
     try {
         return call();
     } catch (...) {
-        return kOutOfMemory;
+        return kErrNoMemory;
     }
 }
 
