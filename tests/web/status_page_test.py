@@ -5,10 +5,8 @@ Debian's chromedriver and Selenium), the JSON API without a browser.
 
     tests/web/status_page_test.py TOLV SCREENSHOT_FOLDER
 """
-import http.client
 import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
@@ -25,15 +23,12 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
+import tolv_server
+from tolv_server import Serving, free_port, raw_request
+
 TOLV = SHOTS = None
 QT58, OTHER_VENDOR, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.6", "127.0.0.99"
 server = base = None
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def start_server():
@@ -76,49 +71,6 @@ def page_token(at=None):
     return html.split('name="tolv-token" content="')[1].split('"')[0]
 
 
-def raw_request(at, path, method="GET", headers=None, body=None):
-    """One request as a client writes it (http.client sends no Content-Length for an empty POST)."""
-    host, port = at.split("//")[1].split(":")
-    connection = http.client.HTTPConnection(host, int(port), timeout=30)
-    connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
-    for name, value in {"Host": f"{host}:{port}", **(headers or {})}.items():
-        connection.putheader(name, value)
-    if body is not None:
-        connection.putheader("Content-Length", str(len(body)))
-    connection.endheaders(body)
-    response = connection.getresponse()
-    data = response.read()
-    connection.close()
-    return response.status, (json.loads(data) if data else None)
-
-
-class Serving:
-    """tolv serve with extra options for one test, stopped by PID at the end."""
-
-    def __init__(self, *args):
-        listen = next((a for a in args if ":" in a), None)
-        port = int(listen.rsplit(":", 1)[1]) if listen else free_port()
-        dest = [] if "--dest" in args else ["--dest", QT58]
-        self.process = subprocess.Popen([TOLV, "serve", *dest, "-t", "0.5", "-r", "0", *args] +
-                                        ([] if listen else ["--listen", f"127.0.0.1:{port}"]),
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self.base = f"http://127.0.0.1:{port}"  # reached over loopback, whatever it listens on
-
-    def __enter__(self):
-        for _ in range(100):
-            try:
-                urllib.request.urlopen(self.base + "/", timeout=1).read()
-                return self
-            except OSError:
-                time.sleep(0.1)
-        self.__exit__()  # stopped by PID also when it did not come up
-        raise RuntimeError("tolv serve did not start")
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-
-
 def cancel_object(job_arcs):
     return subprocess.run(["snmpget", "-v1", "-c", "private", "-Oqv", QT58,
                            "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8." + job_arcs],
@@ -147,7 +99,6 @@ class Api(unittest.TestCase):
             (f"/api/printers/999.9.9.9/status", "GET", 400),
             (f"/api/printers/{QT58}/jobs?kind=some", "GET", 400),
             (f"/api/printers/{SILENT}/status", "GET", 504),
-            (f"/api/printers/{OTHER_VENDOR}/options", "GET", 502),
             (f"/api/printers/{QT58}/jobs/J1002ABC/cancel", "POST", 403),  # no token
         ]
         for path, method, expected in cases:
@@ -183,6 +134,15 @@ class AnyModel(unittest.TestCase):
             status, report = raw_request(any_model.base, f"/api/printers/{OTHER_VENDOR}/status")
             self.assertEqual(status, 200)
             self.assertEqual([s["typeText"] for s in report["supplies"]], ["toner cartridge", "drum", "fuser"])
+
+    def test_another_makers_printer_is_read_through_the_standard_mibs(self):
+        # A fleet has several makers: each printer's page reads it as fits it,
+        # without --any-model too.
+        status, report = request(f"/api/printers/{OTHER_VENDOR}/status")
+        self.assertEqual((status, report["anyModel"]), (200, True))
+        self.assertEqual([s["typeText"] for s in report["supplies"]], ["toner cartridge", "drum", "fuser"])
+        status, report = request(f"/api/printers/{QT58}/status")
+        self.assertEqual((status, report["anyModel"]), (200, False))
 
 
 class Safety(unittest.TestCase):
@@ -321,6 +281,7 @@ class Browser(unittest.TestCase):
 
 if __name__ == "__main__":
     TOLV, SHOTS = sys.argv[1], sys.argv[2]
+    tolv_server.TOLV = TOLV
     del sys.argv[1:3]
     os.makedirs(SHOTS, exist_ok=True)
     start_server()

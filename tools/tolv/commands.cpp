@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "fleet/printer_list_file.h"
 #include "raw_values.h"
 #include "render_text.h"
 #include "serve.h"
@@ -111,8 +112,15 @@ Commands::Commands(CLI::App& app) {
         };
     });
 
-    CLI::App* serve = app.add_subcommand("serve", "a status page of the printers in the browser");
+    CLI::App* serve = app.add_subcommand("serve", "poll a fleet of printers: a fleet page, each printer's page, "
+                                                  "and Prometheus metrics");
     add_snmp_options(*serve, options_, true);
+    serve->add_option("ADDRESS", fleet_.named, "printers to poll besides those a discovery finds");
+    serve->add_option("--printers", printer_list_file_, "a file of printers to poll: one address a line, # comments");
+    serve->add_flag("!--no-discovery", fleet_.discover, "poll the printers named only (no broadcast)");
+    serve->add_option("--interval", interval_seconds_, "seconds between the starts of two polls of the fleet")
+        ->check(CLI::Range(1, 86400));
+    serve->add_option("--workers", fleet_.workers, "printers polled at the same time")->check(CLI::Range(1, 256));
     serve->add_option("--listen", listen_, "address:port to listen on (loopback unless asked)");
     serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");
     serve->add_option("--dest", find_.destination, "destination of the discovery");
@@ -127,7 +135,14 @@ Commands::Commands(CLI::App& app) {
         chosen_ = [this] {
             return guarded(false, [this] {
                 if (!cancel_secret_file_.empty()) access_.cancel_secret = read_cancel_secret(cancel_secret_file_);
-                run_server(listen_, options_, find_, access_);
+                if (!printer_list_file_.empty()) {
+                    for (const std::string& address : read_printer_list(printer_list_file_)) {
+                        fleet_.named.push_back(address);
+                    }
+                }
+                fleet_.find = find_;
+                fleet_.interval = std::chrono::seconds(interval_seconds_);
+                run_server(listen_, options_, fleet_, access_);
             });
         };
     });

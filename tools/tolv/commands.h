@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/fleet_poller.h"
 #include "printer_report.h"
 #include "serve_access.h"
 #include "snmp_options.h"
@@ -29,6 +30,9 @@ private:
     std::string job_id_;
     std::string kind_ = "all";
     FindRequest find_;
+    FleetSettings fleet_;
+    std::string printer_list_file_;
+    int interval_seconds_ = 60;
     std::string listen_ = "127.0.0.1:8631";
     ServeAccess access_;
     std::string cancel_secret_file_;

@@ -173,15 +173,17 @@ json read_options(PrinterSession& session) {
     return {{"printer", session.address()}, {"options", options}, {"inputTrays", trays}};
 }
 
-json read_status(PrinterSession& session) {
-    const JovApi& api = jov();
+json read_printer_state(PrinterSession& session) {
     JOVPrinterInfo printer{};
-    session.check(api.JOVGetPrinterInfo(session.handle(), &printer), "reading the printer state");
-    json state = {{"status", printer.status},
-                  {"statusText", printer_status_text(printer.status)},
-                  {"errors", error_names(printer.errorState)}};
-    json report = {{"printer", session.address()}, {"state", state}};
-    report["inputTrays"] = read_table<JOVInputTrayInfo>(
+    session.check(jov().JOVGetPrinterInfo(session.handle(), &printer), "reading the printer state");
+    return {{"status", printer.status},
+            {"statusText", printer_status_text(printer.status)},
+            {"errors", error_names(printer.errorState)}};
+}
+
+json read_input_trays(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVInputTrayInfo>(
         session, "reading the input trays", api.JOVGetNumberOfInputTrayInfo, api.JOVGetInputTrayInfo,
         [](const JOVInputTrayInfo& r) {
             return json{{"name", text(r.name)},           {"description", text(r.description)},
@@ -193,6 +195,46 @@ json read_status(PrinterSession& session) {
                         {"dimUnit", r.dimUnit},           {"feedDimension", r.mediaDimFeedDirChosen},
                         {"crossFeedDimension", r.mediaDimXFeedDirChosen}};
         });
+}
+
+json read_supplies(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVSupplyInfo>(
+        session, "reading the supplies", api.JOVGetNumberOfSupplyInfo, api.JOVGetSupplyInfo,
+        [](const JOVSupplyInfo& r) {
+            return json{{"description", text(r.description)}, {"type", r.type},
+                        {"typeText", supply_type_text(r.type)}, {"class", r.supplyClass},
+                        {"level", r.level},                    {"maxCapacity", r.maxCapacity},
+                        {"supplyUnit", r.supplyUnit},          {"levelText", level_text(r.level)},
+                        {"percent", percent(r.level, r.maxCapacity)}};
+        });
+}
+
+json read_alerts(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVAlertInfo>(
+        session, "reading the alerts", api.JOVGetNumberOfAlertInfo, api.JOVGetAlertInfo, [](const JOVAlertInfo& r) {
+            return json{{"description", text(r.description)}, {"severity", r.severityLevel},
+                        {"severityText", severity_text(r.severityLevel)}, {"group", r.group},
+                        {"groupIndex", r.groupIndex}, {"location", r.location}, {"code", r.code}};
+        });
+}
+
+json read_devices(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVDeviceInfo>(
+        session, "reading the devices", api.JOVGetNumberOfDeviceInfo, api.JOVGetDeviceInfo,
+        [](const JOVDeviceInfo& r) {
+            return json{{"description", text(r.description)}, {"type", r.type},
+                        {"typeText", device_type_text(r.type)}, {"status", r.status},
+                        {"statusText", device_status_text(r.status)}};
+        });
+}
+
+json read_status(PrinterSession& session) {
+    const JovApi& api = jov();
+    json report = {{"printer", session.address()}, {"state", read_printer_state(session)}};
+    report["inputTrays"] = read_input_trays(session);
     report["outputTrays"] = read_table<JOVOutputTrayInfo>(
         session, "reading the output trays", api.JOVGetNumberOfOutputTrayInfo, api.JOVGetOutputTrayInfo,
         [](const JOVOutputTrayInfo& r) {
@@ -205,22 +247,9 @@ json read_status(PrinterSession& session) {
                         {"maxCapacity", r.maxCapacity},      {"supplyUnit", r.supplyUnit},
                         {"levelText", level_text(r.level)},  {"percent", percent(r.level, r.maxCapacity)}};
         });
-    report["supplies"] = read_table<JOVSupplyInfo>(
-        session, "reading the supplies", api.JOVGetNumberOfSupplyInfo, api.JOVGetSupplyInfo,
-        [](const JOVSupplyInfo& r) {
-            return json{{"description", text(r.description)}, {"type", r.type},
-                        {"typeText", supply_type_text(r.type)}, {"class", r.supplyClass},
-                        {"level", r.level},                    {"maxCapacity", r.maxCapacity},
-                        {"supplyUnit", r.supplyUnit},          {"levelText", level_text(r.level)},
-                        {"percent", percent(r.level, r.maxCapacity)}};
-        });
-    report["anyModel"] = session.options().any_model;
-    report["alerts"] = read_table<JOVAlertInfo>(
-        session, "reading the alerts", api.JOVGetNumberOfAlertInfo, api.JOVGetAlertInfo, [](const JOVAlertInfo& r) {
-            return json{{"description", text(r.description)}, {"severity", r.severityLevel},
-                        {"severityText", severity_text(r.severityLevel)}, {"group", r.group},
-                        {"groupIndex", r.groupIndex}, {"location", r.location}, {"code", r.code}};
-        });
+    report["supplies"] = read_supplies(session);
+    report["anyModel"] = session.reads_any_model();
+    report["alerts"] = read_alerts(session);
     report["storage"] = read_table<JOVStorageInfo>(
         session, "reading the storage", api.JOVGetNumberOfStorageInfo, api.JOVGetStorageInfo,
         [](const JOVStorageInfo& r) {
@@ -228,14 +257,14 @@ json read_status(PrinterSession& session) {
                         {"typeText", storage_type_text(r.type)}, {"allocationUnits", r.allocationUnits},
                         {"size", r.size}, {"bytes", static_cast<long long>(r.allocationUnits) * r.size}};
         });
-    report["devices"] = read_table<JOVDeviceInfo>(
-        session, "reading the devices", api.JOVGetNumberOfDeviceInfo, api.JOVGetDeviceInfo,
-        [](const JOVDeviceInfo& r) {
-            return json{{"description", text(r.description)}, {"type", r.type},
-                        {"typeText", device_type_text(r.type)}, {"status", r.status},
-                        {"statusText", device_status_text(r.status)}};
-        });
+    report["devices"] = read_devices(session);
     return report;
+}
+
+std::int32_t count_jobs(PrinterSession& session) {
+    std::int32_t count = 0;
+    session.check(jov().JOVGetNumberOfJobInfo(session.handle(), 0, &count), "reading the jobs");
+    return count;
 }
 
 json read_jobs(PrinterSession& session, int kind) {

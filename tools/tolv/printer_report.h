@@ -22,6 +22,14 @@ namespace tolv::tool {
 
 nlohmann::json read_options(PrinterSession& session);
 nlohmann::json read_status(PrinterSession& session);
+// The parts of the status that a fleet poll reads.
+nlohmann::json read_printer_state(PrinterSession& session);
+nlohmann::json read_input_trays(PrinterSession& session);
+nlohmann::json read_supplies(PrinterSession& session);
+nlohmann::json read_alerts(PrinterSession& session);
+nlohmann::json read_devices(PrinterSession& session);
+// The number of jobs of every kind in the printer's job table.
+std::int32_t count_jobs(PrinterSession& session);
 nlohmann::json read_jobs(PrinterSession& session, int kind);
 nlohmann::json read_charsets(PrinterSession& session);
 nlohmann::json cancel_job(PrinterSession& session, const std::string& job_id);

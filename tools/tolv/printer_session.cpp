@@ -56,14 +56,29 @@ void PrinterSession::check(std::int32_t code, const char* what) const {
     if (code != 0) throw ToolError(describe_failure(code, address_, what), code);
 }
 
-void PrinterSession::bind(const std::string& address) {
+std::int32_t PrinterSession::bind_as(const std::string& address, bool any_model) {
     address_ = address;
+    any_model_ = any_model;
     const JovApi& api = jov();
-    const std::int32_t transport = transport_of(address);
-    const auto bind_as = options_.any_model ? api.JOVInitDeviceAnyModel : api.JOVInitDeviceEx;
-    const std::int32_t code = bind_as(handle_, address.c_str(), transport, options_.jov_version(),
-                                      options_.usm_settings(), options_.timeout_ms(),
-                                      static_cast<std::uint32_t>(options_.retries));
+    const auto bind_with = any_model ? api.JOVInitDeviceAnyModel : api.JOVInitDeviceEx;
+    return bind_with(handle_, address.c_str(), transport_of(address), options_.jov_version(),
+                     options_.usm_settings(), options_.timeout_ms(), static_cast<std::uint32_t>(options_.retries));
+}
+
+void PrinterSession::bind_fitting(const std::string& address) {
+    if (options_.any_model) return bind(address);
+    const std::int32_t code = bind_as(address, false);
+    // A printer of another model answers -2 with its sysObjectID kept
+    // (every one begins "1."): bound again through the standard MIBs.
+    if (code == -2 && jov().JOVIsSupportedOID(handle_, "1") == 1) return check_binding(bind_as(address, true));
+    check_binding(code);
+}
+
+void PrinterSession::bind(const std::string& address) { check_binding(bind_as(address, options_.any_model)); }
+
+void PrinterSession::check_binding(std::int32_t code) {
+    const JovApi& api = jov();
+    const std::string& address = address_;
     if (code == -2 || code == -1) {
         // The printer answered with its sysObjectID, which is not the model's.
         if (code == -2 && api.JOVIsSupportedOID(handle_, "1") == 1) {

@@ -19,6 +19,11 @@ public:
     // Binds the printer (SNMPv1 or SNMPv3 as the options say); throws
     // ToolError ("Timeout: No Response from ...", "... is not a ... printer").
     void bind(const std::string& address);
+    // Binds the printer with the reading that fits it: the supported
+    // model's, or the standard MIBs' for a printer of another maker.
+    void bind_fitting(const std::string& address);
+    // The bound printer is read through the standard MIBs (any maker).
+    bool reads_any_model() const { return any_model_; }
     void* handle() const { return handle_; }
     const std::string& address() const { return address_; }
     const SnmpOptions& options() const { return options_; }
@@ -27,9 +32,15 @@ public:
     void check(std::int32_t code, const char* what) const;
 
 private:
+    // One binding attempt; the plug-in's result code.
+    std::int32_t bind_as(const std::string& address, bool any_model);
+    // Throws ToolError for a binding's failure.
+    void check_binding(std::int32_t code);
+
     SnmpOptions options_;
     void* handle_ = nullptr;
     std::string address_;
+    bool any_model_ = false;
 };
 
 // The sentence for a result code of a request to `address`.

@@ -173,6 +173,31 @@ std::vector<RawValue> raw_walk(const std::string& address, const std::string& ro
     return out;
 }
 
+SystemGroup read_system_group(const std::string& address, const SnmpOptions& options) {
+    Owned<IPmcGetData> data = prepared(address, options);
+    // As the columns of a table, the three objects come back in one
+    // GetNextRequest at their instance .0; the first row is all we want.
+    for (const char* column : {"1.3.6.1.2.1.1.1", "1.3.6.1.2.1.1.5", "1.3.6.1.2.1.1.6"}) {
+        data->add_oid_string(column, false);
+    }
+    struct FirstRow final : IPmcRowVisitor {
+        std::vector<std::string> texts;
+        bool on_row(IPmsPdu* row) override {
+            const IPmsVarBindList* bindings = row->get_bindings();
+            for (std::uint32_t i = 0; bindings != nullptr && i < bindings->get_count(); ++i) {
+                const IPmsValue* value = bindings->get(i)->get_value();
+                const bool text = value != nullptr && value->get_type() == 0x04;  // else noSuchInstance
+                texts.push_back(text ? escape_text(bytes_of(value)) : std::string());
+            }
+            return false;
+        }
+    } row;
+    const std::int32_t code = data->get_table(&row, true);
+    if (code != 0 && row.texts.empty()) throw ToolError(describe_failure(code, address, "reading the system group"), code);
+    row.texts.resize(3);
+    return {row.texts[0], row.texts[1], row.texts[2]};
+}
+
 std::string sys_object_id(const std::string& address, const SnmpOptions& options) {
     const std::vector<RawValue> values = raw_get(address, {"1.3.6.1.2.1.1.2.0"}, options);
     return values.empty() || values[0].type != "OID" ? std::string() : values[0].value.substr(1);

@@ -26,6 +26,15 @@ std::vector<RawValue> raw_walk(const std::string& address, const std::string& ro
 // "OID = TYPE: value", as snmpget -On prints it.
 std::string net_snmp_line(const RawValue& value);
 
+// The texts of a printer's system group, read in one exchange (empty
+// where the printer has none); throws ToolError when it does not answer.
+struct SystemGroup {
+    std::string description;  // sysDescr.0
+    std::string name;         // sysName.0
+    std::string location;     // sysLocation.0
+};
+SystemGroup read_system_group(const std::string& address, const SnmpOptions& options);
+
 // The printer's sysObjectID.0 as text.
 std::string sys_object_id(const std::string& address, const SnmpOptions& options);
 

@@ -2,8 +2,10 @@
 // request runs its SNMP work in a plug-in context of its own, with the
 // time-outs of the command line.
 //
-//   GET  /                                   the printers found by a discovery (the page asks /api/find)
+//   GET  /                                   the fleet page (it asks /api/fleet)
 //   GET  /printer/ADDRESS                    one printer's page
+//   GET  /api/fleet                          the fleet's last poll, a row per printer (fleet/fleet_view.h)
+//   GET  /metrics                            the same for Prometheus (fleet/fleet_metrics.h)
 //   GET  /api/find                           as tolv find --json
 //   GET  /api/printers/ADDRESS/status        as tolv status --json (options, jobs?kind=, charset alike)
 //   POST /api/printers/ADDRESS/jobs/JOBID/cancel   with the header X-Tolv-Token of the page
@@ -19,6 +21,8 @@
 #include <iostream>
 #include <vector>
 
+#include "fleet/fleet_metrics.h"
+#include "fleet/fleet_view.h"
 #include "serve_access.h"
 #include "tool_error.h"
 
@@ -80,7 +84,7 @@ std::pair<std::string, int> host_and_port(const std::string& listen) {
 }
 }  // namespace
 
-void run_server(const std::string& listen, const SnmpOptions& options, const FindRequest& find,
+void run_server(const std::string& listen, const SnmpOptions& options, const FleetSettings& fleet,
                 const ServeAccess& access_rules) {
     const auto [host, port] = host_and_port(listen);
     const std::string token = new_token();
@@ -132,13 +136,20 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fin
     };
     server.Get("/", send_page);
     server.Get("/printer/([^/]+)", send_page);
-    server.Get("/api/find", [options, find](const httplib::Request&, httplib::Response& response) {
+    FleetPoller poller(options, fleet);
+    server.Get("/api/fleet", [&poller](const httplib::Request&, httplib::Response& response) {
+        send_json(response, 200, fleet_view(poller.snapshot()));
+    });
+    server.Get("/metrics", [&poller](const httplib::Request&, httplib::Response& response) {
+        response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");
+    });
+    server.Get("/api/find", [options, find = fleet.find](const httplib::Request&, httplib::Response& response) {
         send_json(response, 200, find_printers(options, find));
     });
     const auto printer_api = [options](std::function<json(PrinterSession&, const httplib::Request&)> read) {
         return [options, read](const httplib::Request& request, httplib::Response& response) {
             PrinterSession session(options);
-            session.bind(request.matches[1]);
+            session.bind_fitting(request.matches[1]);
             send_json(response, 200, read(session, request));
         };
     };
@@ -178,6 +189,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fin
                 });
 
     if (!server.bind_to_port(host, port)) throw ToolError("cannot listen on " + listen);
+    poller.start();
     std::cout << "Serving the printers on http://" << (host.find(':') != std::string::npos ? "[" + host + "]" : host)
               << ":" << port << "/ (Ctrl-C stops)";
     if (!access.loopback_only) {
@@ -185,6 +197,10 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fin
                                                    : "; cancelling jobs takes the secret");
     }
     std::cout << std::endl;
+    std::cout << "Polling " << (fleet.named.empty() ? "" : std::to_string(fleet.named.size()) + " printers named")
+              << (fleet.named.empty() || !fleet.discover ? "" : " and ")
+              << (fleet.discover ? "the printers a discovery finds" : "") << " every " << fleet.interval.count()
+              << " s, " << fleet.workers << " at a time; metrics on /metrics" << std::endl;
     server.listen_after_bind();
 }
 

@@ -3,14 +3,16 @@
 
 #include <string>
 
+#include "fleet/fleet_poller.h"
 #include "printer_report.h"
 #include "serve_access.h"
 #include "snmp_options.h"
 
 namespace tolv::tool {
 
-// Serves until the process is stopped; throws ToolError when it cannot listen.
-void run_server(const std::string& listen, const SnmpOptions& options, const FindRequest& find,
+// Polls the fleet and serves until the process is stopped; throws
+// ToolError when it cannot listen.
+void run_server(const std::string& listen, const SnmpOptions& options, const FleetSettings& fleet,
                 const ServeAccess& access);
 
 }  // namespace tolv::tool

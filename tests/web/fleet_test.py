@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""tolv serve as a fleet service, against the simulated printers of
+sim/printers.sh: the fleet report, the Prometheus metrics, a printer that
+falls silent, and the fleet page in headless Chromium.
+
+    tests/web/fleet_test.py TOLV SCREENSHOT_FOLDER
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+import tolv_server
+from tolv_server import QT58, Serving
+
+SHOTS = None
+OTHER_VENDOR, HOSTILE, BUSY, INKJET, SILENT = "127.0.0.3", "127.0.0.6", "127.0.0.9", "127.0.0.10", "127.0.0.99"
+LATE = "127.0.0.60"  # an agent of this test's own, stopped half-way
+AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "agent.sh")
+QT58_DATA = os.path.join(os.path.dirname(AGENT), "printers", "qt58")
+
+
+def printer_list(*lines):
+    listing = tempfile.NamedTemporaryFile("w", suffix=".printers", delete=False)
+    listing.write("\n".join(lines) + "\n")
+    listing.close()
+    return listing.name
+
+
+def all_polled(count):
+    return lambda fleet: len(fleet["printers"]) == count and all(p["attention"] != "waiting" for p in fleet["printers"])
+
+
+def samples(text):
+    """{(name, frozenset of labels): value} of a Prometheus text exposition."""
+    out = {}
+    for line in text.splitlines():
+        if not line or line.startswith("#"):
+            continue
+        match = re.fullmatch(r'(\w+)(?:\{(.*)\})? (\S+)', line)
+        labels = frozenset(re.findall(r'(\w+)="((?:[^"\\]|\\.)*)"', match.group(2) or ""))
+        out[(match.group(1), labels)] = float(match.group(3))
+    return out
+
+
+def sample(all_samples, name, **labels):
+    return all_samples.get((name, frozenset(labels.items())))
+
+
+class FleetReport(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.listing = printer_list("# the lobby", f"{OTHER_VENDOR}   # by the door", "", f"  {INKJET}")
+        cls.server = Serving("--printers", cls.listing, SILENT, HOSTILE, "--interval", "2", "--workers", "3").__enter__()
+        cls.fleet = cls.server.wait_for(all_polled(5))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__()
+        os.unlink(cls.listing)
+
+    def row(self, address):
+        return next(p for p in self.fleet["printers"] if p["address"] == address)
+
+    def test_rows_come_attention_first_with_what_each_printer_said(self):
+        order = ["unreachable", "critical", "warning", "waiting", "ok"]
+        attentions = [p["attention"] for p in self.fleet["printers"]]
+        self.assertEqual(attentions, sorted(attentions, key=order.index))
+        self.assertEqual(self.fleet["printers"][0]["address"], SILENT)
+        silent = self.row(SILENT)
+        self.assertEqual((silent["answered"], silent["error"], silent["lastAnswerSeconds"]),
+                         (False, "Timeout: No Response from 127.0.0.99", None))
+        qt58 = self.row(QT58)
+        self.assertEqual({k: qt58[k] for k in ("named", "reading", "name", "jobs", "attention", "alerts")},
+                         {"named": False, "reading": "model", "name": "QT58-3F-EAST", "jobs": 6,
+                          "attention": "critical", "alerts": {"critical": 1, "warning": 1, "other": 0}})
+        self.assertEqual(qt58["lowestToner"], {"description": "Yellow Toner (Y)", "percent": 8})
+        other = self.row(OTHER_VENDOR)
+        self.assertEqual((other["named"], other["reading"], other["jobs"], other["name"], other["model"]),
+                         (True, "standard", None, "LX200-LOBBY", "Corvid LX-200"))
+        self.assertEqual(other["lowTrays"], [{"name": "MP Tray", "words": "empty"}])
+        self.assertEqual(self.row(INKJET)["lowTrays"], [{"name": "Rear tray", "words": "empty"}])
+        self.assertEqual(self.row(HOSTILE)["name"], "<script>alert('sysName')</script>")
+        self.assertGreaterEqual(self.fleet["cycle"]["number"], 1)
+
+    def test_metrics_say_the_last_poll(self):
+        content_type, text = self.server.metrics()
+        self.assertTrue(content_type.startswith("text/plain; version=0.0.4"))
+        got = samples(text)
+        self.assertEqual(sample(got, "tolv_printer_up", printer=SILENT), 0)
+        self.assertEqual(sample(got, "tolv_printer_up", printer=QT58), 1)
+        self.assertEqual(sample(got, "tolv_printers"), 5)
+        black = {"printer": QT58, "supply": "Black Toner (K)", "type": "toner"}
+        self.assertEqual(sample(got, "tolv_printer_supply_level_ratio", **black), 0.62)
+        self.assertEqual(sample(got, "tolv_printer_supply_level_known", **black), 1)
+        cyan = {"printer": QT58, "supply": "Cyan Toner (C)", "type": "toner"}
+        self.assertEqual((sample(got, "tolv_printer_supply_level_known", **cyan),
+                          sample(got, "tolv_printer_supply_level_ratio", **cyan)), (0, None))
+        self.assertEqual(sample(got, "tolv_printer_input_tray_level_ratio", printer=QT58, tray="Tray 1"), 0.5)
+        self.assertEqual(sample(got, "tolv_printer_input_tray_capacity", printer=QT58, tray="Tray 1"), 550)
+        self.assertEqual(sample(got, "tolv_printer_input_tray_level", printer=QT58, tray="Tray 2"), -3)
+        self.assertEqual(sample(got, "tolv_printer_alerts", printer=QT58, severity="critical"), 1)
+        self.assertEqual(sample(got, "tolv_printer_status", printer=QT58, status="idle"), 1)
+        self.assertEqual(sample(got, "tolv_printer_detected_error", printer=QT58, error="low toner"), 1)
+        self.assertEqual(sample(got, "tolv_printer_detected_error", printer=QT58, error="jammed"), 0)
+        self.assertEqual(sample(got, "tolv_printer_jobs", printer=QT58), 6)
+        self.assertIsNone(sample(got, "tolv_printer_jobs", printer=OTHER_VENDOR))  # another maker's jobs are not read
+        # A silent printer has no levels, only its silence.
+        self.assertEqual([k for k in got if ("printer", SILENT) in k[1]],
+                         [k for k in got if ("printer", SILENT) in k[1] and k[0] in
+                          ("tolv_printer_up", "tolv_printer_poll_duration_seconds")])
+        # A printer's texts are label values, escaped as the format asks.
+        self.assertIn('name="<script>alert(\'sysName\')</script>"', text)
+        self.assertIn('location="Lobby \\\\x1B[31mRED\\\\x1B[0m \\\\x07bell"', text)
+
+    def test_a_bad_printer_list_stops_the_server_with_a_reason(self):
+        bad = printer_list("192.0.2.1 192.0.2.2")
+        cases = [("/nonexistent/printers", "cannot read the printer list /nonexistent/printers"),
+                 (bad, f"{bad}:1: one address a line")]
+        for path, reason in cases:
+            with self.subTest(path=path):
+                run = subprocess.run([tolv_server.TOLV, "serve", "--printers", path, "--listen", "127.0.0.1:1"],
+                                     capture_output=True, text=True, timeout=30)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(reason, run.stderr)
+        os.unlink(bad)
+
+
+class FallingSilent(unittest.TestCase):
+    def test_a_printer_that_falls_silent_stays_listed_with_its_last_answer(self):
+        state = tempfile.mkdtemp(prefix="tolv-late-")
+        subprocess.run([AGENT, "start", state, LATE, "161", QT58_DATA], check=True, capture_output=True)
+        try:
+            with Serving("--no-discovery", LATE, "--interval", "1") as server:
+                server.wait_for(lambda f: f["printers"][0]["answered"])
+                subprocess.run([AGENT, "stop", state], check=True)
+                fleet = server.wait_for(lambda f: f["printers"][0]["attention"] == "unreachable")
+                late = fleet["printers"][0]
+                self.assertEqual(late["name"], "QT58-3F-EAST")  # what it said when it last answered
+                self.assertIsNotNone(late["lastAnswerSeconds"])
+                got = samples(server.metrics()[1])
+                self.assertEqual(sample(got, "tolv_printer_up", printer=LATE), 0)
+                self.assertIsNotNone(sample(got, "tolv_printer_last_answer_timestamp_seconds", printer=LATE))
+                self.assertFalse([k for k in got if k[0] == "tolv_printer_supply_level_ratio"])
+        finally:
+            subprocess.run([AGENT, "stop", state], check=True)
+
+
+class FleetPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--window-size=1400,900"):
+            options.add_argument(flag)
+        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+
+    def test_a_person_sees_the_fleet_and_its_progress(self):
+        # The busy printer's 2,000 jobs make the first poll long enough to watch.
+        with Serving(BUSY, OTHER_VENDOR, INKJET, SILENT, "--workers", "2", "--interval", "600") as server:
+            self.browser.get(server.base + "/")
+            wait = WebDriverWait(self.browser, 60)
+            progress = wait.until(lambda b: b.find_element(By.ID, "progress").text.startswith("Polling:") and
+                                  b.find_element(By.ID, "progress"))
+            self.assertRegex(progress.text, r"^Polling: \d of 5 answered so far")
+            self.browser.execute_script("window.sameDocument = true;")
+            wait.until(lambda b: "answered the last poll" in b.find_element(By.ID, "progress").text)
+            self.assertEqual(self.browser.find_element(By.ID, "progress").text,
+                             "5 printers, polled every 600 s; 4 of 5 answered the last poll "
+                             f"({server.get('/api/fleet')[1]['cycle']['lastSeconds']:.1f} s).")
+            self.assertTrue(self.browser.execute_script("return window.sameDocument === true;"))  # not reloaded
+            rows = self.browser.find_elements(By.CSS_SELECTOR, "#fleet tr[data-address]")
+            self.assertEqual([r.get_attribute("data-address") for r in rows][0], SILENT)
+            self.assertIn("unreachable", rows[0].text)
+            self.assertIn("Timeout: No Response from 127.0.0.99", rows[0].text)
+            qt58 = self.browser.find_element(By.CSS_SELECTOR, f'#fleet tr[data-address="{QT58}"]')
+            self.assertIn("QT58-3F-EAST", qt58.text)
+            self.assertIn("needs attention", qt58.text)
+            self.assertIn("Yellow Toner (Y)", qt58.text)
+            self.assertIn("1 critical, 1 warning", qt58.text)
+            self.browser.save_screenshot(os.path.join(SHOTS, "fleet-page.png"))
+            qt58.find_element(By.CSS_SELECTOR, "a.printer-link").click()
+            wait.until(lambda b: b.find_elements(By.ID, "state"))
+            self.assertIn("QT58-3F-EAST", self.browser.find_element(By.ID, "state").text)
+
+
+if __name__ == "__main__":
+    tolv_server.TOLV, SHOTS = sys.argv[1], sys.argv[2]
+    del sys.argv[1:3]
+    os.makedirs(SHOTS, exist_ok=True)
+    result = unittest.main(exit=False, verbosity=2).result
+    failed = len(result.failures) + len(result.errors)
+    print(f"{result.testsRun - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)

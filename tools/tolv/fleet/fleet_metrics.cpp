@@ -1,0 +1,150 @@
+#include "fleet/fleet_metrics.h"
+
+#include <prometheus/counter.h>
+#include <prometheus/gauge.h>
+#include <prometheus/registry.h>
+#include <prometheus/text_serializer.h>
+
+#include <algorithm>
+#include <map>
+
+#include "printer_report.h"
+
+namespace tolv::tool {
+
+using nlohmann::json;
+using prometheus::Family;
+using prometheus::Gauge;
+using prometheus::Labels;
+
+namespace {
+class Metrics {
+public:
+    Family<Gauge>& gauge(const char* name, const char* help) {
+        return prometheus::BuildGauge().Name(name).Help(help).Register(registry_);
+    }
+    std::string text() const { return prometheus::TextSerializer().Serialize(registry_.Collect()); }
+    prometheus::Registry& registry() { return registry_; }
+
+private:
+    prometheus::Registry registry_;
+};
+
+// Two rows a printer names alike still need series of their own:
+// the second "Tray" becomes "Tray (2)".
+class UniqueNames {
+public:
+    std::string operator()(const std::string& name) {
+        const int seen = ++seen_[name];
+        return seen == 1 ? name : name + " (" + std::to_string(seen) + ")";
+    }
+
+private:
+    std::map<std::string, int> seen_;
+};
+
+double seconds_since_epoch(WallClock::time_point when) {
+    return std::chrono::duration<double>(when.time_since_epoch()).count();
+}
+
+double ratio(std::int32_t level, std::int32_t capacity) { return static_cast<double>(level) / capacity; }
+}  // namespace
+
+std::string fleet_metrics(const FleetSnapshot& snapshot) {
+    Metrics m;
+    m.gauge("tolv_printers", "Printers in the fleet: named and discovered.")
+        .Add({})
+        .Set(static_cast<double>(snapshot.printers.size()));
+    prometheus::BuildCounter()
+        .Name("tolv_poll_cycles_total")
+        .Help("Poll cycles begun since the server started.")
+        .Register(m.registry())
+        .Add({})
+        .Increment(static_cast<double>(snapshot.cycle.number));
+    if (snapshot.cycle.last_seconds > 0) {
+        m.gauge("tolv_poll_cycle_duration_seconds", "How long the last complete poll cycle of the fleet took.")
+            .Add({})
+            .Set(snapshot.cycle.last_seconds);
+    }
+
+    auto& up = m.gauge("tolv_printer_up", "1 when the printer answered its last poll, else 0.");
+    auto& duration = m.gauge("tolv_printer_poll_duration_seconds", "How long the printer's last poll took.");
+    auto& last_answer = m.gauge("tolv_printer_last_answer_timestamp_seconds",
+                                "When the printer last answered a poll (Unix time).");
+    auto& info = m.gauge("tolv_printer_info", "The printer's name, model and location; the value is 1.");
+    auto& status = m.gauge("tolv_printer_status",
+                           "The printer's state (hrPrinterStatus): 1 for the state it is in, 0 for the others.");
+    auto& detected = m.gauge("tolv_printer_detected_error",
+                             "1 when the printer reports the error (hrPrinterDetectedErrorState), else 0.");
+    auto& supply_ratio = m.gauge("tolv_printer_supply_level_ratio",
+                                 "A supply's level as a fraction of its capacity (only where both are known).");
+    auto& supply_known = m.gauge("tolv_printer_supply_level_known",
+                                 "1 when the printer gives the supply's level and capacity, else 0.");
+    auto& tray_level = m.gauge("tolv_printer_input_tray_level",
+                               "An input tray's level in the tray's own unit (prtInputCurrentLevel; -2 unknown, "
+                               "-3 some remaining).");
+    auto& tray_capacity = m.gauge("tolv_printer_input_tray_capacity",
+                                  "An input tray's capacity in the tray's own unit (prtInputMaxCapacity).");
+    auto& tray_ratio = m.gauge("tolv_printer_input_tray_level_ratio",
+                               "An input tray's level as a fraction of its capacity (only where both are known).");
+    auto& alerts = m.gauge("tolv_printer_alerts", "The printer's active alerts (prtAlertTable) by severity.");
+    auto& jobs = m.gauge("tolv_printer_jobs", "Jobs in the printer's job table (the supported model only).");
+
+    static const char* const kStates[] = {"other", "unknown", "idle", "printing", "warming up"};
+    const std::vector<std::string> every_error = error_names({0xFF, 0xFF, 0xFF, 0xFF});
+
+    for (const FleetPrinter& printer : snapshot.printers) {
+        if (!printer.last) continue;  // not polled yet
+        const Labels who = {{"printer", printer.address}};
+        up.Add(who).Set(printer.last->answered ? 1 : 0);
+        duration.Add(who).Set(printer.last->seconds);
+        if (printer.last_answer) last_answer.Add(who).Set(seconds_since_epoch(printer.last_answered));
+        if (!printer.last->answered) continue;
+
+        const json& report = printer.last->report;
+        info.Add({{"printer", printer.address},
+                  {"name", report["name"]},
+                  {"model", report["model"]},
+                  {"location", report["location"]},
+                  {"reading", report["reading"]}})
+            .Set(1);
+        const std::string state = report["state"]["statusText"];
+        for (const char* name : kStates) status.Add({{"printer", printer.address}, {"status", name}}).Set(state == name);
+        const json& errors = report["state"]["errors"];
+        for (const std::string& name : every_error) {
+            const bool set = std::find(errors.begin(), errors.end(), name) != errors.end();
+            detected.Add({{"printer", printer.address}, {"error", name}}).Set(set ? 1 : 0);
+        }
+
+        UniqueNames supply_name;
+        for (const json& supply : report["supplies"]) {
+            const Labels labels = {{"printer", printer.address},
+                                   {"supply", supply_name(supply["description"])},
+                                   {"type", supply["typeText"]}};
+            const std::int32_t level = supply["level"], capacity = supply["maxCapacity"];
+            const bool known = level >= 0 && capacity > 0;
+            supply_known.Add(labels).Set(known ? 1 : 0);
+            if (known) supply_ratio.Add(labels).Set(ratio(level, capacity));
+        }
+
+        UniqueNames tray_name;
+        for (const json& tray : report["inputTrays"]) {
+            const std::string name = tray["name"].get<std::string>().empty() ? tray["description"] : tray["name"];
+            const Labels labels = {{"printer", printer.address}, {"tray", tray_name(name)}};
+            const std::int32_t level = tray["currentLevel"], capacity = tray["maxCapacity"];
+            tray_level.Add(labels).Set(level);
+            tray_capacity.Add(labels).Set(capacity);
+            if (level >= 0 && capacity > 0) tray_ratio.Add(labels).Set(ratio(level, capacity));
+        }
+
+        std::map<std::string, int> by_severity = {{"critical", 0}, {"warning", 0}, {"other", 0}};
+        for (const json& alert : report["alerts"]) by_severity[alert["severityText"]] += 1;
+        for (const auto& [severity, count] : by_severity) {
+            alerts.Add({{"printer", printer.address}, {"severity", severity}}).Set(count);
+        }
+        if (!report["jobs"].is_null()) jobs.Add(who).Set(report["jobs"].get<double>());
+    }
+    return m.text();
+}
+
+}  // namespace tolv::tool

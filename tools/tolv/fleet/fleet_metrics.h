@@ -1,0 +1,15 @@
+// GET /metrics: the fleet's last poll in the Prometheus text format. The
+// metrics are named and documented in the README ("Metrics"); a printer
+// that did not answer its last poll has tolv_printer_up 0 and none of the
+// levels it gave before (they would be stale).
+#pragma once
+
+#include <string>
+
+#include "fleet/fleet_poller.h"
+
+namespace tolv::tool {
+
+std::string fleet_metrics(const FleetSnapshot& snapshot);
+
+}  // namespace tolv::tool

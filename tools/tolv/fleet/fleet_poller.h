@@ -1,0 +1,90 @@
+// The fleet of tolv serve: the printers a discovery finds and those the
+// administrator names, polled in the background every interval by a few
+// workers at a time. Each printer keeps its last poll and the last poll
+// it answered, so a silent printer is still shown with what it said last.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fleet/printer_poll.h"
+#include "printer_report.h"
+#include "snmp_options.h"
+
+namespace tolv::tool {
+
+using WallClock = std::chrono::system_clock;
+
+struct FleetSettings {
+    std::vector<std::string> named;  // from the command line and --printers FILE
+    bool discover = true;            // also poll what a discovery finds, each cycle
+    FindRequest find;
+    std::chrono::seconds interval{60};
+    int workers = 4;
+};
+
+struct FleetPrinter {
+    std::string address;
+    bool named = false;  // named by the administrator, else found by a discovery
+    std::shared_ptr<const PrinterPoll> last;         // null until its first poll ends
+    std::shared_ptr<const PrinterPoll> last_answer;  // null until it first answers
+    WallClock::time_point last_polled;
+    WallClock::time_point last_answered;
+};
+
+struct FleetCycle {
+    std::uint64_t number = 0;  // cycles begun
+    std::size_t total = 0;     // printers of the running (or last) cycle
+    std::size_t polled = 0;    // of those, polled so far
+    std::size_t answered = 0;  // of those, answered
+    bool running = false;
+    WallClock::time_point started;
+    double last_seconds = 0;   // how long the last complete cycle took
+};
+
+struct FleetSnapshot {
+    std::vector<FleetPrinter> printers;  // in the order they became known
+    FleetCycle cycle;
+    std::string discovery_error;  // the last discovery's failure, if it failed
+    std::chrono::seconds interval{};
+    WallClock::time_point taken;
+};
+
+class FleetPoller {
+public:
+    FleetPoller(const SnmpOptions& options, FleetSettings settings);
+    ~FleetPoller();  // stops polling (a poll under way ends first)
+    FleetPoller(const FleetPoller&) = delete;
+    FleetPoller& operator=(const FleetPoller&) = delete;
+
+    // Starts the background polling.
+    void start();
+    FleetSnapshot snapshot() const;
+
+private:
+    void run();
+    void discover();
+    void poll_all();
+    void add(const std::string& address, bool named);
+    bool stopping() const;
+
+    const SnmpOptions options_;
+    const FleetSettings settings_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::vector<FleetPrinter> printers_;
+    std::map<std::string, std::size_t> position_;  // address -> index in printers_
+    FleetCycle cycle_;
+    std::string discovery_error_;
+    std::thread thread_;
+};
+
+}  // namespace tolv::tool
