@@ -4,7 +4,7 @@
 # loopback, and runs tolv through a host's whole session: discovery (in a
 # lab of network namespaces, so the broadcast stays on this machine),
 # binding, options, status, jobs, a cancel, the same status over SNMPv3,
-# and a printer of another vendor. Stops every agent and removes the lab
+# a printer of another vendor, and a fleet with its page and metrics. Stops every agent and removes the lab
 # at the end; nothing stays running. Needs root (port 161, namespaces).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,16 +63,37 @@ show "$tolv" status 127.0.0.99 -t 0.5 -r 0 || true
 step "For scripts: every command speaks JSON"
 show "$tolv" charset 127.0.0.2 --json
 
-step "The same in a browser: tolv serve (started for a moment here, then stopped)"
-"$tolv" serve --dest 127.0.0.2 --listen 127.0.0.1:18631 -t 1 -r 0 >/dev/null &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; sim/printers.sh stop "$state"' EXIT
-for _ in $(seq 50); do curl -s -o /dev/null http://127.0.0.1:18631/ && break; sleep 0.1; done
-show curl -s http://127.0.0.1:18631/api/printers/127.0.0.2/status -o /dev/null -w "GET /api/printers/127.0.0.2/status: HTTP %{http_code}\n"
+# The fleet page's rows as text.
+fleet_rows=$(cat <<'PY'
+import json, sys
+for p in json.load(sys.stdin)["printers"]:
+    toner = p["lowestToner"]
+    toner = f'{toner["description"]} {toner["percent"]}%' if toner else ""
+    print(f'  {p["attention"]:12s} {p["address"]:11s} {p["name"] or p["model"]:18.18s} {toner:24s} '
+          f'{p["error"] or ", ".join(p["errors"])}')
+PY
+)
+step "A fleet: tolv serve polls the printers in the background (started for a moment here, then stopped)"
+log=$(mktemp /tmp/tolv-demo-serve.XXXXXX)
+serve=("$tolv" serve --dest 127.0.0.2 127.0.0.3 127.0.0.10 127.0.0.99 --interval 30 -t 1 -r 0
+       --listen 127.0.0.1:18631)
+printf '$ %s &\n' "${serve[*]}"
+"${serve[@]}" >"$log" &
+server=$!  # the server itself, stopped by this PID
+trap 'kill "$server" 2>/dev/null || true; rm -f "$log"; sim/printers.sh stop "$state"' EXIT
+for _ in $(seq 100); do grep -q "^Poll 1:" "$log" && break; sleep 0.1; done
+cat "$log"
+echo "The fleet page (http://127.0.0.1:18631/) shows, attention first:"
+curl -s http://127.0.0.1:18631/api/fleet | python3 -c "$fleet_rows"
+shot=build/release/fleet-page.png
+chromium --headless --no-sandbox --disable-gpu --window-size=1400,800 --virtual-time-budget=4000 \
+  --screenshot="$shot" http://127.0.0.1:18631/ >/dev/null 2>&1 && echo "(a screenshot of it: $shot)"
+echo "Prometheus scrapes /metrics; two of its lines:"
+curl -s http://127.0.0.1:18631/metrics | grep -E '^tolv_printer_(supply_level_ratio\{printer="127.0.0.2",supply="Black|up\{printer="127.0.0.99")'
 kill "$server"
 wait "$server" 2>/dev/null || true
-echo "To look yourself: sim/printers.sh start /tmp/printers; $tolv serve --dest 127.0.0.2"
-echo "then open http://127.0.0.1:8631/ (docs/printer-page.png shows the printer's page)."
+echo "To look yourself: sim/printers.sh start /tmp/printers; $tolv serve --dest 127.0.0.2 127.0.0.3 127.0.0.10"
+echo "then open http://127.0.0.1:8631/ (docs/fleet-page.png and docs/printer-page.png show the pages)."
 
 step "Done"
 echo "The printers stop and the lab is gone. tolv --help lists every command."

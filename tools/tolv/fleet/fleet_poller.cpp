@@ -1,6 +1,7 @@
 #include "fleet/fleet_poller.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "tool_error.h"
 
@@ -98,6 +99,10 @@ void FleetPoller::poll_all() {
     std::lock_guard<std::mutex> lock(mutex_);
     cycle_.running = false;
     cycle_.last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // One line a cycle for the administrator's log.
+    std::printf("Poll %llu: %zu of %zu printers answered in %.2f s\n", static_cast<unsigned long long>(cycle_.number),
+                cycle_.answered, cycle_.total, cycle_.last_seconds);
+    std::fflush(stdout);
 }
 
 }  // namespace tolv::tool
