@@ -105,7 +105,8 @@ struct PooledObject {
 
 template <class T, class... Args>
 T* create(Args&&... args) {
-    if (allocation_should_fail()) return nullptr;
+    // The injector's countdown is asked only while a test has armed it.
+    if (object_pool::injector_armed.load(std::memory_order_relaxed) && allocation_should_fail()) return nullptr;
     return new (std::nothrow) T(std::forward<Args>(args)...);
 }
 

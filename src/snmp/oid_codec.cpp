@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/allocation.h"
 #include "snmp/oid_text.h"
 #include "tolvcomm/result_codes.h"
@@ -113,6 +117,68 @@ long read_oid_content(const std::uint8_t* content, std::size_t length, char* out
     *text = '\0';
     if (arcs != nullptr) *arcs = count;
     return text - out;
+}
+
+long scan_oid_content(const std::uint8_t* content, std::size_t length, bool* canonical) {
+    *canonical = true;
+#if defined(__SSE2__)
+    // The usual OID, 8 to 32 bytes with no sub-identifier of five bytes or
+    // more and no 0x80 byte, is read from masks of its bytes (two loads that
+    // may overlap, never past the content): each byte without the high bit
+    // ends a sub-identifier.
+    if (length >= 8 && length <= 32) {
+        const auto mask = [](__m128i bytes) { return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)); };
+        const __m128i zero_group = _mm_set1_epi8(static_cast<char>(0x80));
+        __m128i front;
+        __m128i back;
+        std::size_t back_at;  // where the second load begins
+        if (length >= 16) {
+            front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(content));
+            back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(content + length - 16));
+            back_at = length - 16;
+        } else {
+            std::uint64_t first;
+            std::uint64_t last;
+            std::memcpy(&first, content, 8);
+            std::memcpy(&last, content + length - 8, 8);
+            front = _mm_cvtsi64_si128(static_cast<long long>(first));
+            back = _mm_cvtsi64_si128(static_cast<long long>(last));
+            back_at = length - 8;
+        }
+        const std::uint32_t continued = mask(front) | mask(back) << back_at;
+        const std::uint32_t zero_groups =
+            mask(_mm_cmpeq_epi8(front, zero_group)) | mask(_mm_cmpeq_epi8(back, zero_group));
+        const std::uint32_t long_runs = continued & continued >> 1 & continued >> 2 & continued >> 3;
+        if (zero_groups == 0 && long_runs == 0) {
+            if ((continued >> (length - 1)) & 1) return -1;  // the last sub-identifier runs past the content
+            return 1 + static_cast<long>(length) - __builtin_popcount(continued);
+        }
+    }
+#endif
+    long count = 0;
+    std::size_t index = 0;
+    while (index < length) {
+        std::uint8_t byte = content[index++];
+        std::uint64_t value = byte;
+        if (byte & 0x80) {
+            if (byte == 0x80) *canonical = false;  // a leading zero group
+            value &= 0x7F;
+            do {
+                if (index >= length) return -1;
+                byte = content[index++];
+                value = (value << 7) | (byte & 0x7F);
+                if (value > 0xFFFFFFFFull + 80) return -1;
+            } while (byte & 0x80);
+        }
+        if (count == 0) {  // the first value holds two arcs
+            if (value >= 80 && value - 80 > 0xFFFFFFFFull) return -1;
+            count = 2;
+            continue;
+        }
+        if (value > 0xFFFFFFFFull) return -1;
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace tolv::ber

@@ -29,6 +29,25 @@ bool is_valid(const char* text, std::size_t length) {
     return true;
 }
 
+bool is_ber_canonical(const char* text, std::size_t length) {
+    if (!is_valid(text, length)) return false;
+    std::uint32_t index = 0;
+    std::uint32_t first = 0;
+    std::size_t arc_start = 0;
+    for (std::size_t i = 0; i <= length; ++i) {
+        if (i < length && text[i] != '.') continue;
+        const std::size_t arc_length = i - arc_start;
+        if (arc_length > 10 || (arc_length == 10 && std::memcmp(text + arc_start, "4294967295", 10) > 0)) return false;
+        const std::uint32_t arc = read_arc(text + arc_start, arc_length);
+        if (index == 0 && arc > 2) return false;
+        if (index == 0) first = arc;
+        if (index == 1 && first < 2 && arc >= 40) return false;
+        ++index;
+        arc_start = i + 1;
+    }
+    return index >= 2;
+}
+
 std::int32_t compare(const char* self, std::size_t self_length, const char* other, std::size_t other_length) {
     const std::size_t shorter = self_length < other_length ? self_length : other_length;
     for (std::size_t i = 0; i < shorter; ++i) {

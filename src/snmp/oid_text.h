@@ -15,6 +15,11 @@ std::uint32_t count_arcs(const char* text, std::size_t length);
 // begins with 0 is exactly "0". The empty text is valid too.
 bool is_valid(const char* text, std::size_t length);
 
+// Whether the text is what decoding its BER encoding gives back: valid,
+// two arcs or more, each at most 4294967295, the first 0, 1 or 2 and, under
+// 0 or 1, the second below 40.
+bool is_ber_canonical(const char* text, std::size_t length);
+
 // Relation of `self` to `other` (pms_oid_relation codes), compared textually.
 std::int32_t compare(const char* self, std::size_t self_length, const char* other, std::size_t other_length);
 

@@ -30,12 +30,20 @@ CPmsOidValue::~CPmsOidValue() {
 CPmsOidValue* CPmsOidValue::clone(std::int32_t* result) const {
     auto* copy = create<CPmsOidValue>();
     if (copy == nullptr) return fail<CPmsOidValue>(result, kErrNoMemory);
+    if (text_pending_ && ber::oid_text_room(encoded_length_) <= copy->capacity_) {
+        copy->count_ = count_;
+        copy->remember_encoded(encoded_, encoded_length_, encoded_canonical_);
+        copy->text_pending_ = true;
+        set_result(result, kOk);
+        return copy;
+    }
+    form_text();
     if (const std::int32_t code = copy->replace_text(text_, length_); code != kOk) {
         copy->release();
         return fail<CPmsOidValue>(result, code);
     }
     copy->count_ = count_;
-    copy->remember_encoded(encoded_, encoded_length_);
+    copy->remember_encoded(encoded_, encoded_length_, encoded_canonical_);
     set_result(result, kOk);
     return copy;
 }
@@ -54,6 +62,8 @@ std::int32_t CPmsOidValue::reserve(std::size_t length) {
 }
 
 std::int32_t CPmsOidValue::replace_text(const char* text, std::size_t length) {
+    // `text` is never our pending text: our own text is handed out formed.
+    text_pending_ = false;
     encoded_length_ = 0;
     if (length == 0) {
         length_ = 0;
@@ -77,6 +87,7 @@ std::int32_t CPmsOidValue::replace_text(const char* text, std::size_t length) {
 
 std::int32_t CPmsOidValue::append_text(const char* text, std::size_t length) {
     if (length == 0) return kOk;
+    form_text();
     encoded_length_ = 0;
     const std::size_t separator = length_ != 0 ? 1 : 0;
     // `text` may point into our own storage: remember its offset.
@@ -92,6 +103,7 @@ std::int32_t CPmsOidValue::append_text(const char* text, std::size_t length) {
 }
 
 void CPmsOidValue::remove_front_bytes(std::size_t length, std::uint32_t arcs) {
+    form_text();
     encoded_length_ = 0;
     if (length >= length_) {
         clear();
@@ -120,14 +132,46 @@ std::int32_t CPmsOidValue::query_interface(std::int32_t id, void** out) {
     return kOk;
 }
 
-void CPmsOidValue::remember_encoded(const std::uint8_t* content, std::size_t length) const {
+void CPmsOidValue::remember_encoded(const std::uint8_t* content, std::size_t length, bool canonical) const {
     if (length == 0 || length > kMaxEncoded) return;
     std::memcpy(encoded_, content, length);
     encoded_length_ = static_cast<std::uint8_t>(length);
+    encoded_canonical_ = canonical;
+}
+
+void CPmsOidValue::make_text() const {
+    // The content was checked when it was decoded, and its text fits.
+    length_ = static_cast<std::size_t>(ber::read_oid_content(encoded_, encoded_length_, text_, nullptr));
+    text_pending_ = false;
+}
+
+std::int32_t CPmsOidValue::relation_by_content(const IPmsOid* other) const {
+    const CPmsOidValue* theirs = other != nullptr ? of(other->as_value()) : nullptr;
+    if (theirs == nullptr || encoded_length_ == 0 || theirs->encoded_length_ == 0 || !encoded_canonical_ ||
+        !theirs->encoded_canonical_) {
+        return -1;
+    }
+    // Sub-identifiers end where their byte lacks the high bit: a content
+    // that is a byte prefix of the other is an arc prefix of it.
+    const std::size_t mine = encoded_length_;
+    const std::size_t their = theirs->encoded_length_;
+    if (std::memcmp(encoded_, theirs->encoded_, mine < their ? mine : their) != 0) return -1;
+    if (mine == their) return pms_oid_relation::kEqual;
+    return mine < their ? pms_oid_relation::kOtherBelow : pms_oid_relation::kThisBelow;
 }
 
 std::int32_t CPmsOidValue::decode_from(const std::uint8_t* content, std::size_t length) {
     clear();
+    // Text that surely fits the room at hand is made when first asked for.
+    if (length != 0 && length <= kMaxEncoded && ber::oid_text_room(length) <= capacity_) {
+        bool canonical = false;
+        const long arcs = ber::scan_oid_content(content, length, &canonical);
+        if (arcs < 0) return kErrDecode;
+        count_ = static_cast<std::int32_t>(arcs);
+        remember_encoded(content, length, canonical);
+        text_pending_ = true;
+        return kOk;
+    }
     if (const std::int32_t code = reserve(ber::oid_text_room(length)); code != kOk) return code;
     std::uint32_t arcs = 0;
     const long written = ber::read_oid_content(content, length, text_, &arcs);
@@ -137,7 +181,7 @@ std::int32_t CPmsOidValue::decode_from(const std::uint8_t* content, std::size_t 
     }
     length_ = static_cast<std::size_t>(written);
     count_ = static_cast<std::int32_t>(arcs);
-    remember_encoded(content, length);
+    remember_encoded(content, length, false);  // long OIDs compare by their text
     return kOk;
 }
 
@@ -150,12 +194,21 @@ std::int32_t CPmsOidValue::accept(IPmsValueVisitor* visitor) {
 std::int32_t CPmsOidValue::assign(const IPmsValue* other) {
     if (other == nullptr || other->get_type() != tag_) return kErrBadArgument;
     if (other == this) return kOk;
+    if (const CPmsOidValue* theirs = of(other);
+        theirs != nullptr && theirs->text_pending_ && ber::oid_text_room(theirs->encoded_length_) <= capacity_) {
+        clear();
+        count_ = theirs->count_;
+        remember_encoded(theirs->encoded_, theirs->encoded_length_, theirs->encoded_canonical_);
+        text_pending_ = true;
+        return kOk;
+    }
     std::uint32_t length = 0;
     const auto* text = reinterpret_cast<const char*>(other->get_bytes(&length, nullptr));
     return replace_text(text, text ? length : 0);
 }
 
 void CPmsOidValue::clear() {
+    text_pending_ = false;
     encoded_length_ = 0;
     length_ = 0;
     text_[0] = '\0';
@@ -164,25 +217,35 @@ void CPmsOidValue::clear() {
 
 bool CPmsOidValue::equals(const IPmsValue* other) const {
     if (other == nullptr || other->get_type() != tag_) return false;
+    if (const CPmsOidValue* theirs = of(other); theirs != nullptr) {
+        const std::int32_t relation = relation_by_content(theirs);
+        if (relation != -1) return relation == pms_oid_relation::kEqual;
+    }
+    form_text();
     std::uint32_t length = 0;
     const std::uint8_t* text = other->get_bytes(&length, nullptr);
     return length == length_ && (length == 0 || std::memcmp(text, text_, length) == 0);
 }
 
-bool CPmsOidValue::is_valid() const { return oid_text::is_valid(text_, length_); }
+bool CPmsOidValue::is_valid() const {
+    form_text();
+    return oid_text::is_valid(text_, length_);
+}
 
 std::uint32_t CPmsOidValue::get_uint32(std::int32_t* result) const { return get_element(0, result); }
 
 std::int32_t CPmsOidValue::to_text(IPmcByteString* out) const {
     if (out == nullptr) return kErrBadArgument;
+    form_text();
     return out->set(text_, static_cast<std::uint32_t>(length_));
 }
 
 const std::uint8_t* CPmsOidValue::get_bytes(std::uint32_t* length, std::int32_t* result) const {
     if (length == nullptr) return fail<const std::uint8_t>(result, kErrBadArgument);
+    const char* text = this->text();
     *length = static_cast<std::uint32_t>(length_);
     set_result(result, kOk);
-    return reinterpret_cast<const std::uint8_t*>(text());
+    return reinterpret_cast<const std::uint8_t*>(text);
 }
 
 std::int32_t CPmsOidValue::set_uint32(std::uint32_t value) {
@@ -214,6 +277,7 @@ std::uint32_t CPmsOidValue::get_element(std::uint32_t index, std::int32_t* resul
         set_result(result, count == 0 ? kErrEmpty : kErrNotFound);
         return 0xFFFFFFFFu;
     }
+    form_text();
     oid_text::ArcCursor cursor(text_, length_);
     std::uint32_t arc = 0;
     for (std::uint32_t i = 0; i <= index; ++i) cursor.next(&arc);
@@ -262,6 +326,7 @@ std::int32_t CPmsOidValue::compare(const char* text, std::int32_t* result) const
         return -1;
     }
     set_result(result, kOk);
+    form_text();
     return oid_text::compare(text_, length_, text, std::strlen(text));
 }
 
@@ -270,15 +335,18 @@ std::int32_t CPmsOidValue::compare(const IPmsOid* other, std::int32_t* result) c
         set_result(result, kErrBadArgument);
         return -1;
     }
+    set_result(result, kOk);
+    if (const std::int32_t relation = relation_by_content(other); relation != -1) return relation;
     std::size_t length = 0;
     const char* text = text_of(other, &length);
-    set_result(result, kOk);
+    form_text();
     return oid_text::compare(text_, length_, text, length);
 }
 
 std::int32_t CPmsOidValue::remove_prefix(const char* text) {
     if (text == nullptr) return kErrBadArgument;
     const std::size_t length = std::strlen(text);
+    form_text();
     const std::int32_t relation = oid_text::compare(text_, length_, text, length);
     if (relation != pms_oid_relation::kEqual && relation != pms_oid_relation::kThisBelow) return kErrBadArgument;
     remove_front_bytes(length, oid_text::count_arcs(text, length));
@@ -289,6 +357,7 @@ std::int32_t CPmsOidValue::remove_prefix(const IPmsOid* prefix) {
     if (prefix == nullptr) return kErrBadArgument;
     std::size_t length = 0;
     const char* text = text_of(prefix, &length);
+    form_text();
     const std::int32_t relation = oid_text::compare(text_, length_, text, length);
     if (relation != pms_oid_relation::kEqual && relation != pms_oid_relation::kThisBelow) return kErrBadArgument;
     remove_front_bytes(length, oid_text::count_arcs(text, length));
@@ -353,8 +422,9 @@ IPmsOid* CPmsOidValue::split_front(std::uint32_t count, std::int32_t* result) {
 std::int32_t CPmsOidValue::split_front(IPmsOid* out, std::uint32_t count) {
     if (out == nullptr) return kErrBadArgument;
     const std::uint32_t arcs = count < get_count() ? count : get_count();
+    form_text();
     const std::size_t length = oid_text::prefix_length(text_, length_, arcs);
-    if (const std::int32_t code = out->as_value()->set_bytes(text(), static_cast<std::uint32_t>(length));
+    if (const std::int32_t code = out->as_value()->set_bytes(text_, static_cast<std::uint32_t>(length));
         code != kOk) {
         return code;
     }
@@ -383,6 +453,7 @@ IPmcByteString* CPmsOidValue::split_front_text(std::uint32_t count, std::int32_t
 std::int32_t CPmsOidValue::split_front_text(IPmcByteString* out, std::uint32_t count) {
     if (out == nullptr) return kErrBadArgument;
     const std::uint32_t arcs = count < get_count() ? count : get_count();
+    form_text();
     const std::size_t length = oid_text::prefix_length(text_, length_, arcs);
     if (const std::int32_t code = out->set(text_, static_cast<std::uint32_t>(length)); code != kOk) return code;
     remove_front_bytes(length, arcs);
@@ -413,6 +484,7 @@ std::int32_t CPmsOidValue::erase(std::uint32_t start, std::uint32_t count) {
     const std::uint32_t arcs = get_count();
     if (start >= arcs) return kErrBadArgument;
     if (count == 0) return kOk;
+    form_text();
     const bool to_end = count == 0xFFFFFFFFu || count >= arcs - start;
     if (start == 0) {
         if (to_end) {

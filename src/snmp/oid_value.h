@@ -1,5 +1,10 @@
 // CPmsOidValue: an OBJECT IDENTIFIER held as dotted text with a cached arc
 // count (-1 while unknown). It is both an IPmsValue and an IPmsOid.
+//
+// A decoded OID keeps its BER content and makes the text only when
+// something asks for it: most OIDs of an answer are compared, copied and
+// encoded again, never printed. Equality and the subtree relations of two
+// such OIDs come from their contents.
 #pragma once
 
 #include <cstddef>
@@ -68,8 +73,14 @@ public:
     IPmsValue* as_value() override { return this; }
     const IPmsValue* as_value() const override { return this; }
 
-    const char* text() const { return text_; }
-    std::size_t text_length() const { return length_; }
+    const char* text() const {
+        form_text();
+        return text_;
+    }
+    std::size_t text_length() const {
+        form_text();
+        return length_;
+    }
 
     // The BER content of this OID when it is known (decoded, or encoded
     // before), else null: encoding it again is then a copy. Any change of
@@ -78,7 +89,9 @@ public:
         *length = encoded_length_;
         return encoded_length_ != 0 ? encoded_ : nullptr;
     }
-    void remember_encoded(const std::uint8_t* content, std::size_t length) const;
+    // `canonical`: the text is the one the content decodes to, so contents
+    // may stand for the texts in comparisons.
+    void remember_encoded(const std::uint8_t* content, std::size_t length, bool canonical) const;
     // Sets this OID from BER content: 0, -250 when the content is not an
     // OID (the OID is then empty), -3 without memory.
     std::int32_t decode_from(const std::uint8_t* content, std::size_t length);
@@ -94,15 +107,28 @@ private:
     // Appends raw dotted text (with a separating dot when not empty).
     std::int32_t append_text(const char* text, std::size_t length);
     void remove_front_bytes(std::size_t length, std::uint32_t arcs);
+    // Makes the text of a decoded OID whose text is not made yet.
+    void form_text() const {
+        if (text_pending_) make_text();
+    }
+    void make_text() const;
+    // The relation of two OIDs from their canonical contents, when both have
+    // one and the relation is equality or one lying below the other; else
+    // -1 (the textual order must decide).
+    std::int32_t relation_by_content(const IPmsOid* other) const;
 
     // Typical OIDs fit in the object itself; longer ones move to the heap.
     static constexpr std::size_t kInlineCapacity = 72;
-    char inline_text_[kInlineCapacity];
+    // The text is made on demand (form_text) from encoded_ while
+    // text_pending_ is set, so these change in const members too.
+    mutable char inline_text_[kInlineCapacity];
     char* text_ = inline_text_;
-    std::size_t length_ = 0;
+    mutable std::size_t length_ = 0;
+    mutable bool text_pending_ = false;
     std::size_t capacity_ = kInlineCapacity;
     mutable std::int32_t count_ = 0;
     static constexpr std::size_t kMaxEncoded = 32;
     mutable std::uint8_t encoded_[kMaxEncoded];
     mutable std::uint8_t encoded_length_ = 0;  // 0: not known
+    mutable bool encoded_canonical_ = false;    // every sub-identifier in its shortest form
 };

@@ -5,6 +5,7 @@
 #include "log/module_logger.h"
 #include "snmp/ber_tags.h"
 #include "snmp/oid_codec.h"
+#include "snmp/oid_text.h"
 #include "snmp/oid_value.h"
 #include "snmp/packet_buffer.h"
 #include "snmp/trap_v1.h"
@@ -136,8 +137,13 @@ std::int32_t CTransStreamEncoder::visit_oid(IPmsValue* value) {
             return kOk;
         }
         const std::uint8_t* content = nullptr;
-        const std::int32_t code = put_oid_text(ours->text(), ours->text_length(), &content);
-        if (code == kOk && !writer_.overflow()) ours->remember_encoded(content, static_cast<std::size_t>(end - content));
+        const char* text = ours->text();
+        const std::size_t length = ours->text_length();
+        const std::int32_t code = put_oid_text(text, length, &content);
+        if (code == kOk && !writer_.overflow()) {
+            ours->remember_encoded(content, static_cast<std::size_t>(end - content),
+                                   oid_text::is_ber_canonical(text, length));
+        }
         return code;
     }
     std::uint32_t length = 0;
