@@ -13,6 +13,7 @@
 // cancels out; every ratio is the median of the per-round ratios.
 //
 //   walk_bench ADDRESS PORT [ROUNDS]
+//   walk_bench ADDRESS PORT --walks N   N GetData walks only (for callgrind); prints the exchanges
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -132,12 +133,26 @@ double snmpwalk_per_exchange(const char* address, std::uint16_t port, int exchan
     return (whole - start_only) / (exchanges - 1);
 }
 
+// For callgrind (--toggle-collect='*measured_walks*'): `walks` GetData walks
+// and nothing else; returns the exchanges of one.
+__attribute__((noinline)) int measured_walks(const char* address, std::uint16_t port, int walks) {
+    int exchanges = 0;
+    for (int i = 0; i < walks; ++i) getdata_walk(address, port, &exchanges);
+    return exchanges;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: walk_bench ADDRESS PORT [ROUNDS]\n");
+        std::fprintf(stderr, "usage: walk_bench ADDRESS PORT [ROUNDS | --walks N]\n");
         return 2;
+    }
+    if (argc > 4 && std::string(argv[3]) == "--walks") {
+        const int walks = std::atoi(argv[4]);
+        const int exchanges = measured_walks(argv[1], static_cast<std::uint16_t>(std::atoi(argv[2])), walks);
+        std::printf("%d\n", exchanges * walks);
+        return 0;
     }
     const char* address = argv[1];
     const auto port = static_cast<std::uint16_t>(std::atoi(argv[2]));

@@ -5,7 +5,7 @@
 #include "client/table_walk.h"
 #include "common/result.h"
 #include "session/session_dispatcher.h"
-#include "snmp/oid_text.h"
+#include "snmp/oid_value.h"
 #include "snmp/pdu.h"
 #include "snmp/target.h"
 #include "snmp/value_factory.h"
@@ -25,12 +25,6 @@ template <class T>
 void release_and_forget(T*& object) {
     if (object != nullptr) object->release();
     object = nullptr;
-}
-
-std::size_t length_of(const IPmsOid* oid, const char** text) {
-    std::uint32_t length = 0;
-    *text = reinterpret_cast<const char*>(oid->as_value()->get_bytes(&length, nullptr));
-    return *text ? length : 0;
 }
 
 bool is_exception(const IPmsValue* value) {
@@ -253,19 +247,29 @@ std::int32_t CPmcGetData::get_table(IPmcRowVisitor* visitor, bool rows_of_every_
     return walk.run(visitor, kMaxWalkRows);
 }
 
-// The answer's bindings become the next request of a walk; the agent is
-// asked by OID alone, so their values are not sent back.
-std::int32_t CPmcGetData::clear_values() {
-    IPmsVarBindList* bindings = pdu_->get_bindings();
-    for (std::uint32_t i = 0; bindings != nullptr && i < bindings->get_count(); ++i) {
-        IPmsVarBind* binding = bindings->get(i);
-        if (binding->get_value() != nullptr && binding->get_value()->get_type() == pms_tag::kNull) continue;
-        std::int32_t code = kOk;
-        IPmsValue* null = pms_create_value(pms_tag::kNull, &code);
-        if (null == nullptr) return code;
-        binding->set_value(null);
+// The answer becomes a row of the walk as it came (nothing is copied),
+// and the next request asks its OIDs again with NULL values: the agent is
+// asked by OID alone.
+IPmsPdu* CPmcGetData::take_answer_as_row(std::int32_t* result) {
+    std::int32_t code = kOk;
+    IPmsPdu* row = pms_create_pdu(&code);
+    IPmsVarBindList* next = row != nullptr ? pms_create_varbind_list(&code) : nullptr;
+    if (next != nullptr) code = row->copy_header(pdu_);
+    const IPmsVarBindList* answered = pdu_->get_bindings();
+    for (std::uint32_t i = 0; code == kOk && answered != nullptr && i < answered->get_count(); ++i) {
+        IPmsOid* oid = answered->get(i)->get_oid()->clone(&code);
+        if (oid == nullptr) break;
+        if (code = next->add(oid, nullptr); code != kOk) oid->release();  // the list makes the NULL value
     }
-    return kOk;
+    if (code != kOk) {
+        if (next != nullptr) next->release();
+        if (row != nullptr) row->release();
+        return fail<IPmsPdu>(result, code);
+    }
+    row->set_bindings(pdu_->take_bindings());
+    pdu_->set_bindings(next);
+    set_result(result, kOk);
+    return row;
 }
 
 std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_oid) {
@@ -274,6 +278,9 @@ std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_
     std::int32_t code = kOk;
     IPmsOid* root = pms_create_oid_from_text(root_oid, &code);
     if (root == nullptr) return code;
+    // With its content, the root compares with each answer's OID without
+    // either being turned into text.
+    if (CPmsOidValue* ours = CPmsOidValue::of(root); ours != nullptr) ours->learn_content();
     IPmsOid* asked = root->clone(&code);
     std::uint32_t walked = 0;
     while (code == kOk && asked != nullptr) {
@@ -301,28 +308,19 @@ std::int32_t CPmcGetData::get_data(IPmcPtrList<IPmsPdu>* rows, const char* root_
         if (relation != pms_oid_relation::kThisBelow && relation != pms_oid_relation::kOtherBelow) break;
         // An agent at the end of its MIB answers with an error, an exception
         // or the same OID again: the walk ends there instead of asking for ever.
-        const char* answer_text = nullptr;
-        const std::size_t answer_length = length_of(first->get_oid(), &answer_text);
-        const char* asked_text = nullptr;
-        const std::size_t asked_length = length_of(asked, &asked_text);
-        if (is_exception(first->get_value()) ||
-            oid_text::numeric_order(answer_text, answer_length, asked_text, asked_length) <= 0) {
-            break;
-        }
+        if (is_exception(first->get_value()) || CPmsOidValue::numeric_order(first->get_oid(), asked) <= 0) break;
         if (walked == kMaxWalkRows) {
             code = kErrNoMemory;
             break;
         }
-        IPmsPdu* row = pdu_->clone(&code);
+        if (code = asked->as_value()->assign(first->get_oid()->as_value()); code != kOk) break;
+        IPmsPdu* row = take_answer_as_row(&code);
         if (row == nullptr) break;
         if (code = rows->add_tail(row); code != kOk) {
             row->release();
             break;
         }
         ++walked;
-        if (code = clear_values(); code != kOk) break;
-        asked->release();
-        asked = first->get_oid()->clone(&code);
     }
     if (asked != nullptr) asked->release();
     root->release();

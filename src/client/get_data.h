@@ -50,7 +50,8 @@ private:
     // The same, -7 also when the agent has no such object (error-status or
     // exception value).
     std::int32_t take_first_value(IPmsValue** value);
-    std::int32_t clear_values();
+    // The answer as a new row PDU; the PDU asks the same OIDs next.
+    IPmsPdu* take_answer_as_row(std::int32_t* result);
     std::int32_t read_text(char* text, std::uint32_t size);
 
     IPmsPdu* pdu_ = nullptr;

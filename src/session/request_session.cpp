@@ -127,18 +127,15 @@ std::int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* targ
                 break;
             }
             snmp_logger().log(log_level::kDebug, "_send_and_receive(): receive from %s", destination->text());
-            result = check_received_raw_packet(pdu, target, &datagram);
+            result = read_answer(&datagram, pdu, target);
             if (result == kErrTooBig) {
                 snmp_logger().log(log_level::kDebug, "_send_and_receive(): receive packet is too big.");
                 ended = true;
             } else if (result == kErrNoMemory) {
                 ended = true;
             } else if (result == kOk) {
-                result = decode_answer(&datagram, pdu, target);
-                if (result != kErrDecode) {
-                    ended = true;
-                    if (result == kOk) answered_by = sender;
-                }
+                ended = true;
+                answered_by = sender;
             }
             datagram.detach(nullptr);
             if (sender != answered_by) sender->release();
@@ -154,10 +151,12 @@ std::int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* targ
     return result;
 }
 
-std::int32_t RequestSession::decode_answer(IPmsPacketBuffer* datagram, IPmsPdu* pdu, IPmsSnmpTarget* target) {
-    // Into scratch objects first: a message refused half-way (a bad value
-    // after a huge community, say) must leave no trace in the caller's PDU
-    // and target, or every later request would carry it.
+std::int32_t RequestSession::read_answer(IPmsPacketBuffer* datagram, IPmsPdu* pdu, IPmsSnmpTarget* target) {
+    // The whole datagram is decoded at once, into scratch objects: a message
+    // refused half-way (a bad value after a huge community, say) must leave
+    // no trace in the caller's PDU and target, or every later request would
+    // carry it. Only a datagram that does not decode is read again, header
+    // first, to tell a broken answer from a foreign message.
     std::int32_t code = kOk;
     IPmsPdu* answer = pms_create_pdu(&code);
     if (answer == nullptr) return code;
@@ -167,6 +166,12 @@ std::int32_t RequestSession::decode_answer(IPmsPacketBuffer* datagram, IPmsPdu* 
         return code;
     }
     code = pms_get_translator_registry()->decode(datagram, answer, scratch, pms_translate_type::kCommunity);
+    if (code == kOk) {
+        code = check_decoded_answer(pdu, answer, scratch);
+    } else if (code != kErrNoMemory) {
+        code = check_received_raw_packet(pdu, target, datagram);
+        if (code == kOk) code = kErrDecode;  // it answers us, but does not read
+    }
     if (code == kOk) code = pdu->copy_header(answer);
     if (code == kOk) {
         void* from = nullptr;
@@ -185,6 +190,26 @@ std::int32_t RequestSession::decode_answer(IPmsPacketBuffer* datagram, IPmsPdu* 
     return code;
 }
 
+std::int32_t RequestSession::check_decoded_answer(const IPmsPdu* pdu, const IPmsPdu* answer,
+                                                  const IPmsSnmpTarget* answer_target) {
+    // An SNMPv1 trap has no request-id: it answers nothing.
+    if (answer->get_type() == pms_pdu_type::kTrap && answer_target->get_version() == pms_version::kV1) {
+        return kErrForeignAnswer;
+    }
+    if (answer->get_request_id() == pdu->get_request_id()) {
+        return answer->get_error_status() == kErrorStatusTooBig ? kErrTooBig : kOk;
+    }
+    log_foreign_request_id(pdu->get_request_id(), answer->get_request_id());
+    return kErrForeignAnswer;
+}
+
+void RequestSession::log_foreign_request_id(std::int32_t sent, std::int32_t received) {
+    snmp_logger().log(log_level::kDebug,
+                      "[RequestSession::check_received_raw_packet] request id not match. sended "
+                      "packet[%ud]:received packet[%ud].",
+                      static_cast<unsigned>(sent), static_cast<unsigned>(received));
+}
+
 std::int32_t RequestSession::check_received_raw_packet(IPmsPdu* pdu, IPmsSnmpTarget*, IPmsPacketBuffer* packet) {
     std::int32_t error_status = 0;
     std::int32_t request_id = 0;
@@ -193,10 +218,7 @@ std::int32_t RequestSession::check_received_raw_packet(IPmsPdu* pdu, IPmsSnmpTar
     if (peeked == kErrNoMemory) return peeked;  // not the datagram's fault
     if (peeked != kOk) return kErrForeignAnswer;  // unreadable: not an answer to us
     if (request_id == pdu->get_request_id()) return error_status == kErrorStatusTooBig ? kErrTooBig : kOk;
-    snmp_logger().log(log_level::kDebug,
-                      "[RequestSession::check_received_raw_packet] request id not match. sended "
-                      "packet[%ud]:received packet[%ud].",
-                      static_cast<unsigned>(pdu->get_request_id()), static_cast<unsigned>(request_id));
+    log_foreign_request_id(pdu->get_request_id(), request_id);
     return kErrForeignAnswer;
 }
 

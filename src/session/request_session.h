@@ -44,10 +44,17 @@ private:
     // Receives one datagram into the session's buffer and lends it as
     // `packet`; *from is a new sender address.
     std::int32_t receive(std::int32_t timeout_ms, IPmsPacketBuffer* packet, IPmcNetworkAddress** from);
+    // Takes a datagram that answers the request into the PDU and the target,
+    // only when the whole message reads: kOk; kErrForeignAnswer for another
+    // message, kErrDecode for an answer that does not read (both: wait on),
+    // kErrTooBig, kErrNoMemory.
+    std::int32_t read_answer(IPmsPacketBuffer* datagram, IPmsPdu* pdu, IPmsSnmpTarget* target);
+    // What the header of a decoded message says: kOk for the answer to the
+    // request, kErrTooBig, or kErrForeignAnswer.
+    static std::int32_t check_decoded_answer(const IPmsPdu* pdu, const IPmsPdu* answer,
+                                             const IPmsSnmpTarget* answer_target);
+    static void log_foreign_request_id(std::int32_t sent, std::int32_t received);
     // Broadcast: adds a packet for the answer of a new sender.
-    // Decodes a matching answer into the PDU and the target only when the
-    // whole message reads.
-    std::int32_t decode_answer(IPmsPacketBuffer* datagram, IPmsPdu* pdu, IPmsSnmpTarget* target);
     std::int32_t add_answer(IPmsSnmpTarget* request_target, IPmsPacketBuffer* datagram, IPmcNetworkAddress* sender,
                             IPmsSnmpPacketList* list);
 

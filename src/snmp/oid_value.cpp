@@ -1,5 +1,6 @@
 #include "snmp/oid_value.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/allocation.h"
@@ -158,6 +159,54 @@ std::int32_t CPmsOidValue::relation_by_content(const IPmsOid* other) const {
     if (std::memcmp(encoded_, theirs->encoded_, mine < their ? mine : their) != 0) return -1;
     if (mine == their) return pms_oid_relation::kEqual;
     return mine < their ? pms_oid_relation::kOtherBelow : pms_oid_relation::kThisBelow;
+}
+
+void CPmsOidValue::learn_content() {
+    form_text();
+    if (encoded_length_ != 0 || !oid_text::is_ber_canonical(text_, length_)) return;
+    std::uint8_t content[kMaxEncoded];
+    std::size_t used = 0;
+    // Base 128, most significant group first, the high bit on all but the last.
+    const auto put = [&](std::uint64_t value) {
+        std::uint8_t groups[10];
+        std::size_t count = 0;
+        do {
+            groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
+            value >>= 7;
+        } while (value != 0);
+        if (used + count > kMaxEncoded) return false;
+        while (count-- > 0) content[used++] = static_cast<std::uint8_t>(groups[count] | (count != 0 ? 0x80 : 0));
+        return true;
+    };
+    oid_text::ArcCursor cursor(text_, length_);
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    cursor.next(&first);
+    cursor.next(&second);
+    if (!put(std::uint64_t{first} * 40 + second)) return;
+    for (std::uint32_t arc = 0; cursor.next(&arc);) {
+        if (!put(arc)) return;
+    }
+    remember_encoded(content, used, true);
+}
+
+int CPmsOidValue::numeric_order(const IPmsOid* a, const IPmsOid* b) {
+    const CPmsOidValue* left = of(a->as_value());
+    const CPmsOidValue* right = of(b->as_value());
+    // Canonical contents order bytewise as their arcs do: a longer
+    // sub-identifier is a larger arc and begins with a larger byte.
+    if (left != nullptr && right != nullptr && left->encoded_length_ != 0 && right->encoded_length_ != 0 &&
+        left->encoded_canonical_ && right->encoded_canonical_) {
+        const std::size_t shorter = std::min<std::size_t>(left->encoded_length_, right->encoded_length_);
+        if (const int order = std::memcmp(left->encoded_, right->encoded_, shorter); order != 0) return order;
+        return static_cast<int>(left->encoded_length_) - static_cast<int>(right->encoded_length_);
+    }
+    std::uint32_t left_length = 0;
+    std::uint32_t right_length = 0;
+    const auto* left_text = reinterpret_cast<const char*>(a->as_value()->get_bytes(&left_length, nullptr));
+    const auto* right_text = reinterpret_cast<const char*>(b->as_value()->get_bytes(&right_length, nullptr));
+    return oid_text::numeric_order(left_text ? left_text : "", left_text ? left_length : 0, right_text ? right_text : "",
+                                   right_text ? right_length : 0);
 }
 
 std::int32_t CPmsOidValue::decode_from(const std::uint8_t* content, std::size_t length) {

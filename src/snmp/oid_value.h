@@ -92,6 +92,13 @@ public:
     // `canonical`: the text is the one the content decodes to, so contents
     // may stand for the texts in comparisons.
     void remember_encoded(const std::uint8_t* content, std::size_t length, bool canonical) const;
+    // Gives an OID set from its canonical text the BER content of that text
+    // (when it fits), so that it compares with decoded OIDs by content.
+    void learn_content();
+    // The numeric order of two OIDs (negative, 0 or positive), as
+    // oid_text::numeric_order orders their texts; from their contents where
+    // both have canonical ones.
+    static int numeric_order(const IPmsOid* a, const IPmsOid* b);
     // Sets this OID from BER content: 0, -250 when the content is not an
     // OID (the OID is then empty), -3 without memory.
     std::int32_t decode_from(const std::uint8_t* content, std::size_t length);

@@ -16,11 +16,12 @@ CPmcNetworkAddress::~CPmcNetworkAddress() {
 }
 
 IPmcByteString* CPmcNetworkAddress::lower_cased(const char* text, std::int32_t* result) {
-    IPmcByteString* copy = pmc_create_byte_string(text, static_cast<std::uint32_t>(std::strlen(text)), result);
-    if (copy == nullptr || copy->get_length() == 0) return copy;
+    const auto length = static_cast<std::uint32_t>(std::strlen(text));
+    IPmcByteString* copy = pmc_create_byte_string(text, length, result);
+    if (copy == nullptr || length == 0) return copy;
     // Only A to F change: stored texts compare equal however hex digits were typed.
     auto* letters = const_cast<char*>(copy->get_data());
-    for (std::uint32_t i = 0; i < copy->get_length(); ++i) {
+    for (std::uint32_t i = 0; i < length; ++i) {
         if (letters[i] >= 'A' && letters[i] <= 'F') letters[i] = static_cast<char>(letters[i] - 'A' + 'a');
     }
     return copy;
