@@ -11,6 +11,7 @@
 // medians of per-round ratios.
 //
 //   v3_bench ADDRESS PORT [ROUNDS]
+//   v3_bench ADDRESS PORT --only ours|same|best   one round of one side (for callgrind)
 #include <sys/resource.h>
 
 // clang-format off
@@ -142,6 +143,12 @@ double netsnmp_best_use(const char* address, std::uint16_t port) {
     return (cpu_seconds() - start) / kGets;
 }
 
+// For callgrind (--toggle-collect='*measured_round*'): one round of one side.
+__attribute__((noinline)) double measured_round(double (*side)(const char*, std::uint16_t), const char* address,
+                                                std::uint16_t port) {
+    return side(address, port);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +164,15 @@ int main(int argc, char** argv) {
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
     ours(address, port);  // both set up the library once before measuring
     init_snmp("");
+    if (argc > 4 && std::string(argv[3]) == "--only") {  // one round of one side, after a round of each
+        const std::string which = argv[4];
+        const auto side = which == "ours" ? ours : which == "same" ? netsnmp_same_work : netsnmp_best_use;
+        netsnmp_same_work(address, port);
+        netsnmp_best_use(address, port);
+        measured_round(side, address, port);
+        std::printf("%d\n", kGets);
+        return failures == 0 ? 0 : 1;
+    }
     std::vector<double> our_times, same_times, best_times, same_ratios, best_ratios;
     for (int round = 0; round < rounds; ++round) {
         our_times.push_back(ours(address, port));
