@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/small_copy.h"
+
 namespace tolv::ber {
 
 class Writer {
@@ -26,6 +28,16 @@ public:
             return;
         }
         *--position_ = byte;
+    }
+
+    // A copy of at most 32 bytes (an OID's remembered content).
+    void put_small_bytes(const std::uint8_t* bytes, std::size_t count) {
+        if (overflow_ || static_cast<std::size_t>(position_ - begin_) < count) {
+            overflow_ = true;
+            return;
+        }
+        position_ -= count;
+        copy_small(position_, bytes, count);
     }
 
     void put_bytes(const void* bytes, std::size_t count) {

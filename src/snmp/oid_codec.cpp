@@ -119,6 +119,17 @@ long read_oid_content(const std::uint8_t* content, std::size_t length, char* out
     return text - out;
 }
 
+namespace {
+// Set bits of a 32-bit mask, without the library call that a build for the
+// baseline x86-64 makes of __builtin_popcount.
+std::uint32_t bits_set(std::uint32_t mask) {
+    mask = mask - ((mask >> 1) & 0x55555555u);
+    mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
+    mask = (mask + (mask >> 4)) & 0x0F0F0F0Fu;
+    return (mask * 0x01010101u) >> 24;
+}
+}  // namespace
+
 long scan_oid_content(const std::uint8_t* content, std::size_t length, bool* canonical) {
     *canonical = true;
 #if defined(__SSE2__)
@@ -151,7 +162,7 @@ long scan_oid_content(const std::uint8_t* content, std::size_t length, bool* can
         const std::uint32_t long_runs = continued & continued >> 1 & continued >> 2 & continued >> 3;
         if (zero_groups == 0 && long_runs == 0) {
             if ((continued >> (length - 1)) & 1) return -1;  // the last sub-identifier runs past the content
-            return 1 + static_cast<long>(length) - __builtin_popcount(continued);
+            return 1 + static_cast<long>(length) - static_cast<long>(bits_set(continued));
         }
     }
 #endif

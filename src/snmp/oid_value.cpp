@@ -5,6 +5,7 @@
 
 #include "common/allocation.h"
 #include "common/byte_string.h"
+#include "common/small_copy.h"
 #include "common/result.h"
 #include "snmp/index_form.h"
 #include "snmp/oid_codec.h"
@@ -135,7 +136,7 @@ std::int32_t CPmsOidValue::query_interface(std::int32_t id, void** out) {
 
 void CPmsOidValue::remember_encoded(const std::uint8_t* content, std::size_t length, bool canonical) const {
     if (length == 0 || length > kMaxEncoded) return;
-    std::memcpy(encoded_, content, length);
+    copy_small(encoded_, content, length);
     encoded_length_ = static_cast<std::uint8_t>(length);
     encoded_canonical_ = canonical;
 }

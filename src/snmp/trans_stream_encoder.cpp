@@ -132,7 +132,7 @@ std::int32_t CTransStreamEncoder::visit_oid(IPmsValue* value) {
         std::size_t known = 0;
         const std::uint8_t* end = writer_.mark();
         if (const std::uint8_t* content = ours->encoded(&known); content != nullptr) {
-            writer_.put_bytes(content, known);
+            writer_.put_small_bytes(content, known);
             writer_.close(ber::kObjectIdentifier, end);
             return kOk;
         }
