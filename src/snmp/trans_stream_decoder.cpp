@@ -208,13 +208,15 @@ std::int32_t CTransStreamDecoder::varbind(IPmsVarBind* binding) {
     const std::size_t before = reader_.consumed();
 
     std::int32_t code = kOk;
-    IPmsOid* name = binding->get_oid();
-    if (name == nullptr) {
-        name = pms_create_oid(&code);
-        if (name == nullptr) return code;
-        binding->set_oid(name);
+    if (IPmsOid* name = binding->get_oid(); name != nullptr) {
+        code = read_oid(name);
+    } else {  // the usual case: a binding of our own making, read straight into our OID
+        auto* fresh = create<CPmsOidValue>();
+        if (fresh == nullptr) return kErrNoMemory;
+        binding->set_oid(fresh);
+        code = read_own_oid(fresh);
     }
-    if (code = read_oid(name); code != kOk) return code;
+    if (code != kOk) return code;
 
     std::uint8_t value_tag = 0;
     if (reader_.peek_byte(&value_tag) != kOk) return kErrDecode;
@@ -296,15 +298,25 @@ std::int32_t CTransStreamDecoder::visit_oid(IPmsValue* value) {
     return oid ? read_oid(oid) : kErrBadArgument;
 }
 
+std::int32_t CTransStreamDecoder::read_own_oid(CPmsOidValue* oid) {
+    std::size_t length = 0;
+    if (reader_.read_header(ber::kObjectIdentifier, &length) != kOk) return kErrDecode;
+    const std::uint8_t* content = reader_.take(length);
+    if (content == nullptr) return kErrDecode;
+    return decode_own_oid(oid, content, length);
+}
+
+std::int32_t CTransStreamDecoder::decode_own_oid(CPmsOidValue* oid, const std::uint8_t* content, std::size_t length) {
+    const std::int32_t code = oid->decode_from(content, length);
+    return code == kErrDecode ? refuse("decode error. oid format is wrong.") : code;
+}
+
 std::int32_t CTransStreamDecoder::read_oid(IPmsOid* oid) {
     std::size_t length = 0;
     if (reader_.read_header(ber::kObjectIdentifier, &length) != kOk) return kErrDecode;
     const std::uint8_t* content = reader_.take(length);
     if (content == nullptr) return kErrDecode;
-    if (CPmsOidValue* ours = CPmsOidValue::of(oid); ours != nullptr) {
-        const std::int32_t code = ours->decode_from(content, length);
-        return code == kErrDecode ? refuse("decode error. oid format is wrong.") : code;
-    }
+    if (CPmsOidValue* ours = CPmsOidValue::of(oid); ours != nullptr) return decode_own_oid(ours, content, length);
     // Another implementation of IPmsOid: through its text.
     char* text = static_cast<char*>(allocate(ber::oid_text_room(length)));
     if (text == nullptr) return kErrNoMemory;

@@ -8,6 +8,8 @@
 #include "tolvcomm/result_codes.h"
 #include "tolvcomm/value.h"
 
+class CPmsOidValue;
+
 class CTransStreamDecoder final : public IPmsTranslator, public IPmsValueVisitor, public tolv::PooledObject {
 public:
     std::int32_t header(IPmsCommunity* target) override;
@@ -45,6 +47,9 @@ private:
     std::int32_t read_unsigned(IPmsValue* value);
     std::int32_t read_empty(IPmsValue* value);
     std::int32_t read_oid(IPmsOid* oid);
+    // The same for an OID known to be ours (no interface query).
+    std::int32_t read_own_oid(CPmsOidValue* oid);
+    std::int32_t decode_own_oid(CPmsOidValue* oid, const std::uint8_t* content, std::size_t length);
 
     IPmsPacketBuffer* buffer_ = nullptr;
     std::int32_t version_ = -1;
