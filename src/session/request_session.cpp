@@ -1,5 +1,7 @@
 #include "session/request_session.h"
 
+#include <cstring>
+
 #include "common/result.h"
 #include "log/module_logger.h"
 #include "platform/kernel.h"
@@ -101,13 +103,19 @@ std::int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* targ
 
     const std::int32_t timeout = target->get_timeout();
     const std::int32_t retries = target->get_retries();
-    snmp_logger().log(log_level::kInfo, "_send_and_receive(): timeout= %d, retries=%d", timeout, retries);
+    // Every exchange passes here: the lines are formatted only for a log that takes them.
+    log::ModuleLogger& logger = snmp_logger();
+    const bool debug = logger.enabled(log_level::kDebug);
+    if (logger.enabled(log_level::kInfo)) {
+        logger.log(log_level::kInfo, "_send_and_receive(): timeout= %d, retries=%d", timeout, retries);
+    }
     IPmcNetworkAddress* answered_by = nullptr;
     result = kOk;
     bool ended = false;
     for (std::uint32_t attempt = 0; !ended && attempt < static_cast<std::uint32_t>(retries) + 1; ++attempt) {
-        snmp_logger().log(log_level::kDebug, "_send_and_receive(): try %d, destination=%s", attempt,
-                          destination->text());
+        if (debug) {
+            logger.log(log_level::kDebug, "_send_and_receive(): try %d, destination=%s", attempt, destination->text());
+        }
         if (result = socket_->send(request.cur(), length, destination); result != kOk) break;
         std::int32_t remaining = timeout;
         std::uint32_t tick = platform::tick_count();
@@ -126,7 +134,7 @@ std::int32_t RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* targ
                 ended = true;
                 break;
             }
-            snmp_logger().log(log_level::kDebug, "_send_and_receive(): receive from %s", destination->text());
+            if (debug) logger.log(log_level::kDebug, "_send_and_receive(): receive from %s", destination->text());
             result = read_answer(&datagram, pdu, target);
             if (result == kErrTooBig) {
                 snmp_logger().log(log_level::kDebug, "_send_and_receive(): receive packet is too big.");
@@ -178,7 +186,12 @@ std::int32_t RequestSession::read_answer(IPmsPacketBuffer* datagram, IPmsPdu* pd
         void* to = nullptr;
         if (scratch->query_interface(pms_target_id::kCommunity, &from) == kOk &&
             target->query_interface(pms_target_id::kCommunity, &to) == kOk && from != nullptr && to != nullptr) {
-            code = static_cast<IPmsCommunity*>(to)->set_community(static_cast<IPmsCommunity*>(from)->get_community());
+            // The answer names the community asked with, as a rule: kept as it is then.
+            const char* answered = static_cast<IPmsCommunity*>(from)->get_community();
+            const char* asked = static_cast<IPmsCommunity*>(to)->get_community();
+            if (answered == nullptr || asked == nullptr || std::strcmp(answered, asked) != 0) {
+                code = static_cast<IPmsCommunity*>(to)->set_community(answered);
+            }
         }
     }
     if (code == kOk) {
