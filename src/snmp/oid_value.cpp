@@ -191,16 +191,31 @@ void CPmsOidValue::learn_content() {
     remember_encoded(content, used, true);
 }
 
+namespace {
+// The numeric order of two OIDs from their shortest-form BER contents: at the
+// first byte that differs, the sub-identifier with more bytes left is the
+// larger arc; with as many left, the byte decides. A content that is a byte
+// prefix of the other ends with a whole sub-identifier: its OID sorts first.
+int content_order(const std::uint8_t* a, std::size_t a_length, const std::uint8_t* b, std::size_t b_length) {
+    const std::size_t common = std::min(a_length, b_length);
+    std::size_t at = 0;
+    while (at < common && a[at] == b[at]) ++at;
+    if (at == common) return static_cast<int>(a_length) - static_cast<int>(b_length);
+    std::size_t a_end = at;
+    std::size_t b_end = at;
+    while (a_end < a_length && (a[a_end] & 0x80) != 0) ++a_end;
+    while (b_end < b_length && (b[b_end] & 0x80) != 0) ++b_end;
+    if (a_end != b_end) return a_end < b_end ? -1 : 1;
+    return a[at] < b[at] ? -1 : 1;
+}
+}  // namespace
+
 int CPmsOidValue::numeric_order(const IPmsOid* a, const IPmsOid* b) {
     const CPmsOidValue* left = of(a->as_value());
     const CPmsOidValue* right = of(b->as_value());
-    // Canonical contents order bytewise as their arcs do: a longer
-    // sub-identifier is a larger arc and begins with a larger byte.
     if (left != nullptr && right != nullptr && left->encoded_length_ != 0 && right->encoded_length_ != 0 &&
         left->encoded_canonical_ && right->encoded_canonical_) {
-        const std::size_t shorter = std::min<std::size_t>(left->encoded_length_, right->encoded_length_);
-        if (const int order = std::memcmp(left->encoded_, right->encoded_, shorter); order != 0) return order;
-        return static_cast<int>(left->encoded_length_) - static_cast<int>(right->encoded_length_);
+        return content_order(left->encoded_, left->encoded_length_, right->encoded_, right->encoded_length_);
     }
     std::uint32_t left_length = 0;
     std::uint32_t right_length = 0;

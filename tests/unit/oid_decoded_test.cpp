@@ -151,3 +151,41 @@ TEST(DecodedOid, ChangesAfterDecodingWorkOnTheText) {
     EXPECT_EQ(text_of(again->as_value()), "1.3.2.1.1");
     EXPECT_EQ(again->compare("1.3.2.1.1", nullptr), pms_oid_relation::kEqual);
 }
+
+// The walk places each answer after the OID it asked for by numeric order,
+// from the contents where both OIDs have them: arcs whose encodings differ
+// in length must still order as numbers.
+TEST(DecodedOid, NumericOrderIsTheArcsOrder) {
+    const struct {
+        const char* left;
+        const char* right;
+        int order;  // sign
+    } cases[] = {
+        {"1.3.6.1.4.16381.19", "1.3.6.1.4.46593.120", -1},  // two bytes against three, the first larger
+        {"1.3.6.1.4.1.128", "1.3.6.1.4.1.127", 1},
+        {"1.3.6.1.4.1.200", "1.3.6.1.4.1.300", -1},
+        {"1.3.6.1.10", "1.3.6.1.9", 1},
+        {"1.3.6.1", "1.3.6.1.0", -1},
+        {"1.3.6.1.2.1", "1.3.6.1.2.1", 0},
+        {"2.100.3", "1.39.9", 1},
+        {"1.3.6.1.4.4294967295", "1.3.6.1.4.268435456", 1},
+    };
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const auto& c : cases) {
+        // As decoded (contents), as learnt from text, and as plain text.
+        auto decoded_left = decoded(to_hex([&] {
+            auto e = encoded(c.left);
+            std::size_t length = 0;
+            const std::uint8_t* bytes = CPmsOidValue::of(e.get())->encoded(&length);
+            return Bytes(bytes, bytes + length);
+        }()).c_str());
+        auto learnt_right = texted(c.right);
+        CPmsOidValue::of(learnt_right.get())->learn_content();
+        EXPECT_EQ(sign(CPmsOidValue::numeric_order(decoded_left.get(), learnt_right.get())), c.order)
+            << c.left << " vs " << c.right;
+        EXPECT_EQ(sign(CPmsOidValue::numeric_order(learnt_right.get(), decoded_left.get())), -c.order)
+            << c.right << " vs " << c.left;
+        EXPECT_EQ(sign(CPmsOidValue::numeric_order(texted(c.left).get(), texted(c.right).get())), c.order)
+            << c.left << " vs " << c.right << " as text";
+    }
+}
