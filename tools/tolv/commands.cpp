@@ -117,10 +117,13 @@ Commands::Commands(CLI::App& app) {
     add_snmp_options(*serve, options_, true);
     serve->add_option("ADDRESS", fleet_.named, "printers to poll besides those a discovery finds");
     serve->add_option("--printers", printer_list_file_, "a file of printers to poll: one address a line, # comments");
-    serve->add_flag("!--no-discovery", fleet_.discover, "poll the printers named only (no broadcast)");
+    serve->add_flag("--no-discovery", no_discovery_, "poll the printers named only (no broadcast)");
     serve->add_option("--interval", interval_seconds_, "seconds between the starts of two polls of the fleet")
-        ->check(CLI::Range(1, 86400));
-    serve->add_option("--workers", fleet_.workers, "printers polled at the same time")->check(CLI::Range(1, 256));
+        ->check(CLI::Range(1, 86400))
+        ->capture_default_str();
+    serve->add_option("--workers", fleet_.workers, "printers polled at the same time")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
     serve->add_option("--listen", listen_, "address:port to listen on (loopback unless asked)");
     serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");
     serve->add_option("--dest", find_.destination, "destination of the discovery");
@@ -141,6 +144,7 @@ Commands::Commands(CLI::App& app) {
                     }
                 }
                 fleet_.find = find_;
+                fleet_.discover = !no_discovery_;
                 fleet_.interval = std::chrono::seconds(interval_seconds_);
                 run_server(listen_, options_, fleet_, access_);
             });

@@ -33,6 +33,7 @@ private:
     FleetSettings fleet_;
     std::string printer_list_file_;
     int interval_seconds_ = 60;
+    bool no_discovery_ = false;
     std::string listen_ = "127.0.0.1:8631";
     ServeAccess access_;
     std::string cancel_secret_file_;
