@@ -10,16 +10,13 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import tolv_server
-from tolv_server import QT58, Serving
+from tolv_server import QT58, Serving, headless_chromium
 
 SHOTS = None
 OTHER_VENDOR, HOSTILE, BUSY, INKJET, SILENT = "127.0.0.3", "127.0.0.6", "127.0.0.9", "127.0.0.10", "127.0.0.99"
@@ -157,13 +154,7 @@ class FallingSilent(unittest.TestCase):
 class FleetPage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--window-size=1400,900"):
-            options.add_argument(flag)
-        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        cls.browser = headless_chromium(1400, 900)
 
     @classmethod
     def tearDownClass(cls):

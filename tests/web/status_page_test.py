@@ -16,15 +16,13 @@ import unittest
 import urllib.error
 import urllib.request
 
-from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 import tolv_server
-from tolv_server import Serving, free_port, raw_request
+from tolv_server import Serving, free_port, headless_chromium, raw_request
 
 TOLV = SHOTS = None
 QT58, OTHER_VENDOR, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.6", "127.0.0.99"
@@ -217,13 +215,7 @@ class Safety(unittest.TestCase):
 class Browser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--window-size=1280,1700"):
-            options.add_argument(flag)
-        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        cls.browser = headless_chromium(1280, 1700)
 
     @classmethod
     def tearDownClass(cls):

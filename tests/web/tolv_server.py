@@ -79,3 +79,17 @@ class Serving:
     def metrics(self):
         with urllib.request.urlopen(self.base + "/metrics", timeout=30) as response:
             return response.headers.get("Content-Type"), response.read().decode()
+
+
+def headless_chromium(width, height):
+    """Debian's Chromium through its chromedriver, quiet on the network (only the pages asked for).
+    Selenium is imported here: the Prometheus test runs without it."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 f"--window-size={width},{height}"):
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
