@@ -536,6 +536,9 @@ def hostile():
         if oid.startswith(f"{VENDOR}.8.59.6.1.1.3."):
             mib.put(oid, HEX, hex_text("<script>document.title='pwned'</script>\r\n\x1b]0;title\x07"))
             break
+    # Trays named alike, as some printers do: each still needs a series.
+    mib.put("1.3.6.1.2.1.43.8.2.1.13.1.3", OCTETS, "Tray 1 (2)")
+    mib.put("1.3.6.1.2.1.43.8.2.1.13.1.4", OCTETS, "Tray 1")
     mib.write("hostile")
 
 

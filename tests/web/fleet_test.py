@@ -110,6 +110,10 @@ class FleetReport(unittest.TestCase):
         self.assertEqual(sample(got, "tolv_printer_detected_error", printer=QT58, error="jammed"), 0)
         self.assertEqual(sample(got, "tolv_printer_jobs", printer=QT58), 6)
         self.assertIsNone(sample(got, "tolv_printer_jobs", printer=OTHER_VENDOR))  # another maker's jobs are not read
+        # Trays named alike (the hostile printer has "Tray 1", "Tray 1 (2)",
+        # "Tray 1") keep a series each.
+        self.assertEqual([sample(got, "tolv_printer_input_tray_level", printer=HOSTILE, tray=name)
+                          for name in ("Tray 1", "Tray 1 (2)", "Tray 1 (3)")], [275, -3, -2])
         # A silent printer has no levels, only its silence.
         self.assertEqual([k for k in got if ("printer", SILENT) in k[1]],
                          [k for k in got if ("printer", SILENT) in k[1] and k[0] in

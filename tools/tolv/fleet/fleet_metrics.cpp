@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "printer_report.h"
 
@@ -30,17 +31,19 @@ private:
     prometheus::Registry registry_;
 };
 
-// Two rows a printer names alike still need series of their own:
-// the second "Tray" becomes "Tray (2)".
+// Two rows a printer names alike still need series of their own: the
+// second "Tray" becomes "Tray (2)", or "Tray (3)" when the printer already
+// has a "Tray (2)".
 class UniqueNames {
 public:
     std::string operator()(const std::string& name) {
-        const int seen = ++seen_[name];
-        return seen == 1 ? name : name + " (" + std::to_string(seen) + ")";
+        std::string unique = name;
+        for (int n = 2; !taken_.insert(unique).second; ++n) unique = name + " (" + std::to_string(n) + ")";
+        return unique;
     }
 
 private:
-    std::map<std::string, int> seen_;
+    std::set<std::string> taken_;
 };
 
 double seconds_since_epoch(WallClock::time_point when) {
