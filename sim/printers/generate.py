@@ -26,6 +26,10 @@ qt58-short    the supported model whose MIB ends inside its supply table: the
               first columns of its tables answer, the last ones do not (an
               SNMPv1 agent says noSuchName past its last object).
 qt58-busy     the supported model with 2,000 jobs.
+qt58-refusing the supported model that refuses its alert table: every request
+              that meets its first alert answers genErr (snmpsimd's error
+              variation says resourceUnavailable, which SNMPv1 answers as
+              genErr).
 """
 import os
 
@@ -524,6 +528,13 @@ def qt58_busy():
     mib.write("qt58-busy")
 
 
+def qt58_refusing():
+    """A printer that answers but refuses one table, as a firmware fault does."""
+    mib = qt58_mib("QT58-REFUSING", "Print room annex")
+    mib.put("1.3.6.1.2.1.43.18.1.1.2.1.1", f"{INTEGER}:error", "op=any,status=resourceUnavailable")
+    mib.write("qt58-refusing")
+
+
 def hostile():
     """The supported model with texts that try to be markup or terminal
     control: every host must show them as text."""
@@ -616,4 +627,5 @@ if __name__ == "__main__":
     qt58_sparse()
     qt58_short()
     qt58_busy()
+    qt58_refusing()
     inkjet()
