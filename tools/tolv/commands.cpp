@@ -124,6 +124,14 @@ Commands::Commands(CLI::App& app) {
     serve->add_option("--workers", fleet_.workers, "printers polled at the same time")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
+    serve->add_option("--forget-after", fleet_.forget_after,
+                      "a printer a discovery found leaves the fleet after this many polls in a row unanswered")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    serve->add_option("--max-discovered", fleet_.max_discovered,
+                      "printers found by discoveries that the fleet holds at most")
+        ->check(CLI::Range(0, 100000))
+        ->capture_default_str();
     serve->add_option("--listen", listen_, "address:port to listen on (loopback unless asked)");
     serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");
     serve->add_option("--dest", find_.destination, "destination of the discovery");

@@ -11,6 +11,8 @@
 //   POST /api/printers/ADDRESS/jobs/JOBID/cancel   with the header X-Tolv-Token of the page
 //                                                  (and X-Tolv-Secret where the server asks for it)
 // Every request must name the server in its Host header (see serve_access.h).
+// ADDRESS is read into its canonical text (fleet/printer_address.h); another
+// form is answered 400.
 #include "serve.h"
 
 #include <httplib.h>
@@ -23,6 +25,7 @@
 
 #include "fleet/fleet_metrics.h"
 #include "fleet/fleet_view.h"
+#include "fleet/printer_address.h"
 #include "serve_access.h"
 #include "tool_error.h"
 
@@ -149,7 +152,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     const auto printer_api = [options](std::function<json(PrinterSession&, const httplib::Request&)> read) {
         return [options, read](const httplib::Request& request, httplib::Response& response) {
             PrinterSession session(options);
-            session.bind_fitting(request.matches[1]);
+            session.bind_fitting(canonical_address(request.matches[1]));
             send_json(response, 200, read(session, request));
         };
     };
@@ -184,7 +187,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
                                                      {"secretNeeded", !access.cancel_secret.empty()}}}});
                     }
                     PrinterSession session(options);
-                    session.bind(request.matches[1]);
+                    session.bind(canonical_address(request.matches[1]));
                     send_json(response, 200, cancel_job(session, request.matches[2]));
                 });
 
