@@ -84,8 +84,8 @@ void FleetPoller::discover() {
         error = failure.what();
     }
     if (!refused.empty()) {
-        log_line("Discovery: the fleet holds its " + std::to_string(settings_.max_discovered) +
-                 " discovered printers (--max-discovered); not added: " + first_few(refused));
+        log_line("Discovery: the fleet is full (--max-discovered " + std::to_string(settings_.max_discovered) +
+                 "); not added: " + first_few(refused));
     }
     std::lock_guard<std::mutex> lock(mutex_);
     discovery_error_ = error;
