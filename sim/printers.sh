@@ -22,6 +22,7 @@ printers=(
   "qt58-short 127.0.0.8"
   "qt58-busy 127.0.0.9"
   "inkjet 127.0.0.10"
+  "qt58-numbered 127.0.0.20"
 )
 
 command=${1:?usage: printers.sh start|stop STATE_DIR | list}

@@ -26,6 +26,8 @@ qt58-short    the supported model whose MIB ends inside its supply table: the
               first columns of its tables answer, the last ones do not (an
               SNMPv1 agent says noSuchName past its last object).
 qt58-busy     the supported model with 2,000 jobs.
+qt58-numbered the supported model whose job table is indexed by device and job
+              number, its identifier table by the identifier's octets.
 """
 import os
 
@@ -217,14 +219,28 @@ def localised_texts(mib, texts):
         mib.put(f"{VENDOR}.8.51.5.1.1.4.{device}.{value}.{charset}", HEX, hex_text(text))
 
 
-def jobs(mib, rows):
+def job_numbers(rows):
+    """Each job's number on its device, counted in the order of the identifier
+    index (length, then octets), so that both tables list the jobs alike."""
+    numbers = {}
+    for job in sorted(rows, key=lambda job: (job["device"], len(job["id"]), job["id"])):
+        numbers[(job["device"], tuple(job["id"]))] = 1 + sum(1 for key in numbers if key[0] == job["device"])
+    return numbers
+
+
+def jobs(mib, rows, numbered=False):
     """rows: dicts with device, id (8 octets, or as many as a printer gives), name, state
     (1-12), type, value, status, phase and reason (localised integers), counts (two
     unsigned), times (three hex). A row may leave out columns ("omit": column suffixes)
-    or give one another type ("odd": {suffix: (tag, value)})."""
+    or give one another type ("odd": {suffix: (tag, value)}). Every table is indexed by
+    device, length and the identifier's octets; `numbered` indexes the job table
+    (6.1.1, 16.1.1) by device and job number instead, the identifier table (10.1.1)
+    staying as it is."""
+    numbers = job_numbers(rows) if numbered else {}
     for job in rows:
         octets = ".".join(str(octet) for octet in job["id"])
-        index = f"{job['device']}.{len(job['id'])}.{octets}"
+        id_index = f"{job['device']}.{len(job['id'])}.{octets}"
+        index = f"{job['device']}.{numbers[(job['device'], tuple(job['id']))]}" if numbered else id_index
         base = f"{VENDOR}.8.59"
         job_rows = Mib()
         if job["name"].isascii():
@@ -236,8 +252,8 @@ def jobs(mib, rows):
         job_rows.put(f"{base}.6.1.1.6.{index}", INTEGER, job["phase"])
         job_rows.put(f"{base}.6.1.1.9.{index}", INTEGER, job["type"])
         job_rows.put(f"{base}.6.1.1.10.{index}", INTEGER, job["value"])
-        job_rows.put(f"{base}.10.1.1.7.{index}", INTEGER, job["reason"])
-        job_rows.put(f"{base}.10.1.1.10.{index}", HEX, job["times"][0])
+        job_rows.put(f"{base}.10.1.1.7.{id_index}", INTEGER, job["reason"])
+        job_rows.put(f"{base}.10.1.1.10.{id_index}", HEX, job["times"][0])
         job_rows.put(f"{base}.16.1.1.4.{index}", HEX, job["times"][1])
         job_rows.put(f"{base}.16.1.1.5.{index}", GAUGE, job["counts"][0])
         job_rows.put(f"{base}.16.1.1.6.{index}", COUNTER, job["counts"][1])
@@ -245,7 +261,7 @@ def jobs(mib, rows):
         for suffix, (tag, value) in job.get("odd", {}).items():
             job_rows.put(f"{base}.{suffix}.{index}", tag, value)
         for suffix in job.get("omit", ()):
-            del job_rows.rows[f"{base}.{suffix}.{index}"]
+            del job_rows.rows[f"{base}.{suffix}.{id_index if suffix.startswith('10.') else index}"]
         mib.rows.update(job_rows.rows)
         cancel = f"{VENDOR}.8.76.3.2.1.1.101.{len(job['id'])}.{octets}"
         mib.put_writable(cancel, INTEGER, 0)
@@ -345,10 +361,14 @@ def qt58_jobs(mib):
         for value, text in JOB_TEXTS_UTF8.items():
             texts[(device, value, 106)] = prefix + text
     localised_texts(mib, texts)
+    jobs(mib, qt58_job_rows())
+
+
+def qt58_job_rows():
     t8 = date_and_time(2026, 12, 12, 9, 41, 7)
     t11 = date_and_time(2026, 12, 12, 9, 42, 30, ("+", 1, 0))
     none = date_and_time(0, 0, 0, 0, 0, 0)
-    jobs(mib, [
+    return ([
         {"device": 1, "id": [0x4A, 0x31, 0x30, 0x30, 0x32, 0x41, 0x42, 0x43], "name": "Quarterly report.pdf",
          "state": 3, "type": 1, "value": 12, "status": 3, "phase": 13, "reason": 21,
          "counts": (12, 24), "times": (t8, t11, t11)},
@@ -368,6 +388,21 @@ def qt58_jobs(mib):
          "state": 5, "type": 17, "value": 2, "status": 4, "phase": 13, "reason": 23,
          "counts": (1, 2), "times": (t8, t11, t8)},
     ])
+
+
+def qt58_numbered():
+    """The supported model whose job table is indexed by device and job number
+    while its identifier table keeps the identifier's octets in its index, as
+    some units of the model answer; a four-octet identifier among them."""
+    mib = qt58_mib("QT58-NUMBERED", "Building 2, 1st floor")
+    for oid in [oid for oid in mib.rows if oid.startswith(f"{VENDOR}.8.59.") or oid.startswith(f"{VENDOR}.8.76.")]:
+        del mib.rows[oid]
+    mib.writable.clear()
+    rows = qt58_job_rows()
+    rows.append({**rows[0], "id": list(b"JB-7"), "name": "Short identifier", "state": 1, "times": (
+        date_and_time(2026, 12, 13, 7, 0, 0), rows[0]["times"][1], rows[0]["times"][2])})
+    jobs(mib, rows, numbered=True)
+    mib.write("qt58-numbered")
 
 
 def qt58_edge():
@@ -617,3 +652,4 @@ if __name__ == "__main__":
     qt58_short()
     qt58_busy()
     inkjet()
+    qt58_numbered()

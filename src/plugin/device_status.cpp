@@ -83,8 +83,10 @@ std::int32_t next_code(RowReader& row, std::int32_t (*rule)(const char*), std::i
     return kOk;
 }
 
-// Clears the records, walks the table into them, and writes their number
-// whatever the outcome.
+// Clears the records, walks the table into them, and writes their number.
+// A read that fails part-way keeps nothing: the records of a status table
+// are all of one walk or none, so a host never takes a partial table for
+// the whole.
 template <class Record, std::size_t N>
 std::int32_t collect(const DeviceEndpoint& device, const char* const (&columns)[N], std::vector<Record>* records,
                      std::int32_t* count, std::int32_t (*read)(RowReader&, Record*, bool*)) {
@@ -96,6 +98,7 @@ std::int32_t collect(const DeviceEndpoint& device, const char* const (&columns)[
         if (keep) records->push_back(record);
         return kOk;
     });
+    if (code != kOk) records->clear();
     *count = static_cast<std::int32_t>(records->size());
     return code;
 }

@@ -32,8 +32,9 @@ public:
     void set_write_community(const char* community);
 
     // Each count clears its table's records, reads the table and writes the
-    // number of records kept. A failure ends the read: the records read
-    // before it stay, and *count says how many.
+    // number of records kept. A failed read keeps no record of the status
+    // tables (*count 0); a failed job read keeps the jobs read before the
+    // failure, and *count says how many.
     std::int32_t storage_count(std::int32_t* count);
     std::int32_t device_count(std::int32_t* count);
     std::int32_t input_tray_count(std::int32_t* count);

@@ -72,13 +72,19 @@ bool first_arc(const char* index, std::int32_t* arc) {
 }
 
 // A binding's integer value and the first arc of its index under `column`;
-// *present is false for a column the job lacks.
+// *present is false for a column the job lacks (a table whose rows ran out
+// before the job table's gives it without an index).
 std::int32_t next_localised_key(RowReader& row, const char* column, std::int32_t* device, std::int32_t* value,
                                 bool* present, std::string* index) {
     Released<IPmsOid> oid;
     Released<IPmsValue> number;
     if (const std::int32_t code = row.next_binding(&oid.object, &number.object); code != kOk) return code;
     const char* after = index_after(oid.object, column, index);
+    if (after == nullptr && number.object == nullptr) {
+        index->clear();
+        *present = false;
+        return kOk;
+    }
     if (after == nullptr || !first_arc(after, device)) return kErrBadArgument;
     *index = after;
     *present = number.object != nullptr && number.object->get_type() == pms_tag::kInteger;

@@ -12,7 +12,7 @@ import unittest
 
 TOLV = None
 QT58, OTHER_VENDOR, EDGE, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.99"
-SPARSE, INKJET = "127.0.0.7", "127.0.0.10"
+SPARSE, INKJET, NUMBERED = "127.0.0.7", "127.0.0.10", "127.0.0.20"
 
 
 def tolv(*args, check=True):
@@ -122,6 +122,22 @@ class Commands(unittest.TestCase):
         self.assertEqual(resume["times"], ["2026-12-12 09:42:30", "2026-12-12 09:41:07", ""])
         self.assertEqual(jobs["Label sheet"]["jobId"], "%4a0000070000002a")
         self.assertEqual(jobs["Payroll (secure print)"]["jobId"], "SECURE01")
+
+    def test_jobs_of_a_job_table_indexed_by_number(self):
+        # The job table indexed by device and number, the identifiers in
+        # another table's index: the same jobs as on the printer that
+        # indexes both alike, and a listed identifier cancels its job.
+        alike = {j["jobId"]: j for j in tolv_json("jobs", QT58)["jobs"]}
+        numbered = {j["jobId"]: j for j in tolv_json("jobs", NUMBERED)["jobs"]}
+        self.assertEqual(set(numbered), set(alike) | {"JB-7"})
+        for job_id, job in alike.items():
+            self.assertEqual(numbered[job_id], job, job_id)
+        self.assertEqual(numbered["JB-7"]["times"][0], "2026-12-13 07:00:00")
+        self.assertTrue(tolv_json("cancel", NUMBERED, "JB-7")["cancelled"])
+        after = subprocess.run(["snmpget", "-v1", "-c", "private", "-Oqv", NUMBERED,
+                                "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.4.74.66.45.55"],
+                               capture_output=True, check=True).stdout.decode().strip()
+        self.assertEqual(after, "1414")
 
     def test_cancel_reaches_the_printer(self):
         cancel_object = "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8.74.128.195.169.255.16.127.1"
