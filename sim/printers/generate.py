@@ -697,9 +697,9 @@ def colour_laser():
         (4, 4, "Waste Toner Box", 13, 100, 20, 0),   # the space left: 80% full
         (3, 9, "Imaging Unit", 7, 50000, 75000, 0),  # a level above its capacity
         (3, 15, "Fuser", 7, 0, 0, 0),                # capacity 0
-        (3, 14, "Transfer Belt", 7, -2, 12000, 0),   # capacity unknown
-        (3, 18, "Staples", 7, -1, -1, 0),            # no restriction
-        (3, 10, "Feed Roller", 7, 300000, -2, 0),    # level unknown
+        (3, 20, "Transfer Belt", 7, -2, 12000, 0),   # capacity unknown
+        (3, 32, "Staples", 7, -1, -1, 0),            # no restriction
+        (3, 1, "Feed Roller", 7, 300000, -2, 0),     # level unknown
     ])
     input_trays(mib, [
         {"type": 4, **A4_LEF, "capacity_unit": 8, "max": 250, "level": 120, "media_name": "A4", "name": "Tray 1",
