@@ -123,7 +123,7 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget
 }
 
 std::int32_t v3RequestSession::send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* target, netsnmp::LibraryUse* library,
-                                                 const Deadline& deadline) {
+                                                  const Deadline& deadline) {
     TraceScope trace(snmp_logger(), "v3RequestSession::send_sync_internal(IPmsPdu*, IPmsSnmpTarget*)");
     if (pdu == nullptr || target == nullptr) return kErrBadArgument;
     IPmsUsm* usm = usm_of(target);

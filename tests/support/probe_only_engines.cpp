@@ -109,8 +109,9 @@ Bytes join(std::initializer_list<Bytes> parts) {
 // from the engine `engine_id`, in boots 1 at time 100, without security.
 Bytes report(const Probe& probe, const Bytes& engine_id) {
     const Bytes empty;
-    const Bytes header = tlv(0x30, join({tlv(0x02, probe.message_id), tlv(0x02, {0x00, 0xFF, 0xE3}),  // 65507
-                                         tlv(0x04, {0x00}), tlv(0x02, {0x03})}));  // no flags, USM
+    // The probe's message ID, the largest message 65507, no flags, the USM.
+    const Bytes header = tlv(
+        0x30, join({tlv(0x02, probe.message_id), tlv(0x02, {0x00, 0xFF, 0xE3}), tlv(0x04, {0x00}), tlv(0x02, {0x03})}));
     const Bytes security = tlv(0x04, tlv(0x30, join({tlv(0x04, engine_id), tlv(0x02, {1}), tlv(0x02, {100}),
                                                      tlv(0x04, empty), tlv(0x04, empty), tlv(0x04, empty)})));
     const Bytes unknown_engine_ids = tlv(0x06, {0x2B, 6, 1, 6, 3, 15, 1, 1, 4, 0});

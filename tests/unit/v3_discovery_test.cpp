@@ -63,8 +63,8 @@ TEST(V3DiscoveryThreads, NoBatchStartsAfterTheDeadline) {
         std::uint64_t deadline_ms;
         std::size_t started;
     };
-    for (const Case c : {Case{"passed before the first batch", 0, 0},
-                         Case{"passing during the first batch", 50, kEnginesAtOnce}}) {
+    for (const Case c :
+         {Case{"passed before the first batch", 0, 0}, Case{"passing during the first batch", 50, kEnginesAtOnce}}) {
         SCOPED_TRACE(c.what);
         std::vector<EngineAsk> asks(70);
         const tolv::Deadline deadline = tolv::Deadline::after_ms(c.deadline_ms);
