@@ -5,6 +5,10 @@
 // something asks for it: most OIDs of an answer are compared, copied and
 // encoded again, never printed. Equality and the subtree relations of two
 // such OIDs come from their contents.
+//
+// The members are defined by concern: oid_value.cpp (storage, text and
+// decoding), oid_value_comparison.cpp, oid_value_edit.cpp (changing the
+// arcs) and oid_value_index.cpp (the OID as a table index).
 #pragma once
 
 #include <cstddef>
@@ -108,6 +112,9 @@ protected:
 
 private:
     static constexpr std::int32_t kUnknownCount = -1;
+
+    // The dotted text of any IPmsOid, read through its value part.
+    static const char* text_of(const IPmsOid* oid, std::size_t* length);
 
     std::int32_t reserve(std::size_t length);
     std::int32_t replace_text(const char* text, std::size_t length);
