@@ -121,6 +121,9 @@ private:
     // Appends raw dotted text (with a separating dot when not empty).
     std::int32_t append_text(const char* text, std::size_t length);
     void remove_front_bytes(std::size_t length, std::uint32_t arcs);
+    // Removes the dotted text's arcs from the front when they are a prefix
+    // of this OID (or all of it); -2 otherwise.
+    std::int32_t remove_prefix_text(const char* text, std::size_t length);
     // Makes the text of a decoded OID whose text is not made yet.
     void form_text() const {
         if (text_pending_) make_text();

@@ -12,9 +12,7 @@
 
 using namespace tolv;
 
-std::int32_t CPmsOidValue::remove_prefix(const char* text) {
-    if (text == nullptr) return kErrBadArgument;
-    const std::size_t length = std::strlen(text);
+std::int32_t CPmsOidValue::remove_prefix_text(const char* text, std::size_t length) {
     form_text();
     const std::int32_t relation = oid_text::compare(text_, length_, text, length);
     if (relation != pms_oid_relation::kEqual && relation != pms_oid_relation::kThisBelow) return kErrBadArgument;
@@ -22,15 +20,16 @@ std::int32_t CPmsOidValue::remove_prefix(const char* text) {
     return kOk;
 }
 
+std::int32_t CPmsOidValue::remove_prefix(const char* text) {
+    if (text == nullptr) return kErrBadArgument;
+    return remove_prefix_text(text, std::strlen(text));
+}
+
 std::int32_t CPmsOidValue::remove_prefix(const IPmsOid* prefix) {
     if (prefix == nullptr) return kErrBadArgument;
     std::size_t length = 0;
     const char* text = text_of(prefix, &length);
-    form_text();
-    const std::int32_t relation = oid_text::compare(text_, length_, text, length);
-    if (relation != pms_oid_relation::kEqual && relation != pms_oid_relation::kThisBelow) return kErrBadArgument;
-    remove_front_bytes(length, oid_text::count_arcs(text, length));
-    return kOk;
+    return remove_prefix_text(text, length);
 }
 
 std::int32_t CPmsOidValue::append(const char* text) {
