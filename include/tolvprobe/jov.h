@@ -186,7 +186,9 @@ typedef struct JOVJobInfo {
  *
  * JOVFindDeviceSNMPEx with SNMPv3 first probes for engines, then asks each
  * engine that answered, 32 at a time and at most 256 engines: it takes at
- * most nine times (retries + 1) x time-out, however many answer.
+ * most nine times (retries + 1) x time-out, however many answer and however
+ * slowly. An engine whose answer has not come by then is left out of the
+ * devices found, as one that never answers is.
  *
  * JOVInitDevice(Ex) takes a copy of the credentials for the bound device:
  * a later discovery or Ex call with other settings does not change them.
