@@ -85,13 +85,13 @@ const Libraries& libraries() {
 std::string through_plugin(const Libraries& api, const std::string& address) {
     void* handle = nullptr;
     if (api.init(&handle) != kOk) return "JOVInit failed";
-    JOVUSMSettings settings{};
-    std::strcpy(settings.securityName, "tolvuser");
-    settings.securityLevel = 2;
-    settings.authProtocol = 2;
-    settings.privProtocol = 2;
-    std::strcpy(settings.authPassphrase, "tolv-auth-phrase");
-    std::strcpy(settings.privPassphrase, "tolv-priv-phrase");
+    const JOVUSMSettings settings{.securityName = "tolvuser",
+                                  .securityLevel = 2,  // authPriv
+                                  .authProtocol = 2,   // SHA
+                                  .privProtocol = 2,   // AES
+                                  .authPassphrase = "tolv-auth-phrase",
+                                  .privPassphrase = "tolv-priv-phrase",
+                                  .contextName = ""};
     char name[256] = "";
     std::int32_t code = api.bind(handle, address.c_str(), 1, 2, settings, 3000, 1);
     if (code == kOk) code = api.refresh_options(handle);
