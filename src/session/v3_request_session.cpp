@@ -51,6 +51,7 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget
                      "v3RequestSession::send_broad_cast_sync(IPmsPdu*, IPmsSnmpTarget*, IPmsSnmpPacketList**)");
     if (pdu == nullptr || target == nullptr || out == nullptr) return kErrBadArgument;
     *out = nullptr;
+    if (library.status() != kOk) return library.status();
     Discovery discovery;
     discovery.library = &library;
     if (const std::int32_t code = get_engine_id_broad_cast(target, &discovery); code != kOk) return code;
@@ -126,6 +127,7 @@ std::int32_t v3RequestSession::send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* 
                                                   const Deadline& deadline) {
     TraceScope trace(snmp_logger(), "v3RequestSession::send_sync_internal(IPmsPdu*, IPmsSnmpTarget*)");
     if (pdu == nullptr || target == nullptr) return kErrBadArgument;
+    if (library->status() != kOk) return library->status();
     IPmsUsm* usm = usm_of(target);
     if (usm == nullptr) return kErrNotSupported;  // a community target
     if (target->get_address() == nullptr) return kErrBadArgument;
