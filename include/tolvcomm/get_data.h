@@ -86,15 +86,20 @@ public:
     // last answer (0 and 0 before the first, and after an answer without
     // error). 2 is SNMPv1's noSuchName: the agent has no such object.
     virtual void get_error_status(std::int32_t* status, std::int32_t* index) const = 0;
-    // Added after the fixed slots: reads the table whose columns are the OIDs
-    // added, row by row, with GetNextRequests. The rows are those of the
-    // first column (a table whose first column the agent lacks reads as
-    // empty), or with rows_of_every_column every index that any column has.
-    // Each request asks every column at the row answered last, so a column
-    // without a value at one row, or without any value, never shifts the
-    // others: in the row handed to `visitor` such a column holds
-    // noSuchInstance. Every binding of a row is the column's OID followed by
-    // the row's index. Rows are handed over as they arrive and not kept.
+    // Added after the fixed slots: reads the columns added, row by row, with
+    // GetNextRequests in which every column walks on from its own last
+    // answer. Columns of one table (the same entry OID) are aligned by
+    // index: a column without a value at one row, or without any value,
+    // never shifts the others, and in the row handed to `visitor` it holds
+    // noSuchInstance. The first table's rows are those of its first column
+    // (a table whose first column the agent lacks reads as empty), or with
+    // rows_of_every_column every index that any of its columns has. Another
+    // table whose first row has the first table's index joins it by index
+    // (a row it lacks is noSuchInstance); a table indexed otherwise is
+    // paired with the first table's rows one by one, in the order each
+    // table's rows come, and once its rows have run out it gives its columns
+    // as noSuchInstance without an index. Every other binding is the
+    // column's OID followed by its table's row index. Rows are handed over as they arrive and not kept.
     // 0 when the rows end (or `visitor` says stop); the codes of the walk
     // form otherwise: -7 for an error-status other than noSuchName, -250 for
     // an answer with another number of bindings, -3 at kMaxWalkRows rows,

@@ -26,6 +26,10 @@ qt58-short    the supported model whose MIB ends inside its supply table: the
               first columns of its tables answer, the last ones do not (an
               SNMPv1 agent says noSuchName past its last object).
 qt58-busy     the supported model with 2,000 jobs.
+colour-laser  another maker's colour laser with identity, page counters,
+              colours, a waste box, unusual levels and alerts in every column.
+qt58-numbered the supported model whose job table is indexed by device and job
+              number, its identifier table by the identifier's octets.
 qt58-refusing the supported model that refuses its alert table: every request
               that meets its first alert answers genErr (snmpsimd's error
               variation says resourceUnavailable, which SNMPv1 answers as
@@ -165,23 +169,57 @@ def media_paths(mib, types):
 
 
 def supplies(mib, rows):
-    """rows: (class, type, description, unit, max, level)."""
+    """rows: (class, type, description, unit, max, level[, colorant index]); the colorant
+    index is 1 unless given."""
     columns = {"marker": (2, INTEGER), "colorant": (3, INTEGER), "class": (4, INTEGER), "type": (5, INTEGER),
                "description": (6, OCTETS), "unit": (7, INTEGER), "max": (8, INTEGER), "level": (9, INTEGER)}
-    for index, (klass, kind, descr, unit, maximum, level) in enumerate(rows, 1):
-        row = {"marker": 1, "colorant": 1, "class": klass, "type": kind, "description": descr, "unit": unit,
-               "max": maximum, "level": level}
+    for index, (klass, kind, descr, unit, maximum, level, *colorant) in enumerate(rows, 1):
+        row = {"marker": 1, "colorant": colorant[0] if colorant else 1, "class": klass, "type": kind,
+               "description": descr, "unit": unit, "max": maximum, "level": level}
         put_row(mib, "1.3.6.1.2.1.43.11.1.1", f"1.{index}", columns, row)
 
 
+def colorants(mib, rows):
+    """prtMarkerColorantTable: {colorant index: value ("black", "cyan", ...)}."""
+    for index, value in rows.items():
+        mib.put(f"1.3.6.1.2.1.43.12.1.1.2.1.{index}", INTEGER, 1)  # marker
+        mib.put(f"1.3.6.1.2.1.43.12.1.1.3.1.{index}", INTEGER, 3)  # role: process
+        mib.put(f"1.3.6.1.2.1.43.12.1.1.4.1.{index}", OCTETS, value)
+        mib.put(f"1.3.6.1.2.1.43.12.1.1.5.1.{index}", INTEGER, 256)  # tonality
+
+
+def markers(mib, rows):
+    """prtMarkerTable rows: (counter unit, life count, power-on count or None)."""
+    for index, (unit, life, power_on) in enumerate(rows, 1):
+        base = "1.3.6.1.2.1.43.10.2.1"
+        mib.put(f"{base}.2.1.{index}", INTEGER, 3)  # electrophotographic laser
+        mib.put(f"{base}.3.1.{index}", INTEGER, unit)
+        mib.put(f"{base}.4.1.{index}", COUNTER, life)
+        if power_on is not None:
+            mib.put(f"{base}.5.1.{index}", COUNTER, power_on)
+
+
+def serial_number(mib, serial):
+    mib.put("1.3.6.1.2.1.43.5.1.1.17.1", OCTETS, serial)  # prtGeneralSerialNumber
+
+
+def entities(mib, rows):
+    """ENTITY-MIB entPhysicalTable rows: (description, firmware revision)."""
+    for index, (descr, firmware) in enumerate(rows, 1):
+        mib.put(f"1.3.6.1.2.1.47.1.1.1.1.2.{index}", OCTETS, descr)
+        mib.put(f"1.3.6.1.2.1.47.1.1.1.1.9.{index}", OCTETS, firmware)
+
+
 def alerts(mib, rows):
-    """rows: (index, severity, group, group index, location, code, description)."""
+    """rows: (index, severity, group, group index, location, code, description[, training level]);
+    the training level is 2 (unknown) unless given."""
     columns = {"severity": (2, INTEGER), "training": (3, INTEGER), "group": (4, INTEGER),
                "group_index": (5, INTEGER), "location": (6, INTEGER), "code": (7, INTEGER),
                "description": (8, OCTETS), "time": (9, TICKS)}
-    for index, severity, group, group_index, location, code, descr in rows:
-        row = {"severity": severity, "training": 2, "group": group, "group_index": group_index,
-               "location": location, "code": code, "description": descr, "time": 8600000 + index * 100}
+    for index, severity, group, group_index, location, code, descr, *training in rows:
+        row = {"severity": severity, "training": training[0] if training else 2, "group": group,
+               "group_index": group_index, "location": location, "code": code, "description": descr,
+               "time": 8600000 + index * 100}
         put_row(mib, "1.3.6.1.2.1.43.18.1.1", f"1.{index}", columns, row)
 
 
@@ -221,14 +259,28 @@ def localised_texts(mib, texts):
         mib.put(f"{VENDOR}.8.51.5.1.1.4.{device}.{value}.{charset}", HEX, hex_text(text))
 
 
-def jobs(mib, rows):
+def job_numbers(rows):
+    """Each job's number on its device, counted in the order of the identifier
+    index (length, then octets), so that both tables list the jobs alike."""
+    numbers = {}
+    for job in sorted(rows, key=lambda job: (job["device"], len(job["id"]), job["id"])):
+        numbers[(job["device"], tuple(job["id"]))] = 1 + sum(1 for key in numbers if key[0] == job["device"])
+    return numbers
+
+
+def jobs(mib, rows, numbered=False):
     """rows: dicts with device, id (8 octets, or as many as a printer gives), name, state
     (1-12), type, value, status, phase and reason (localised integers), counts (two
     unsigned), times (three hex). A row may leave out columns ("omit": column suffixes)
-    or give one another type ("odd": {suffix: (tag, value)})."""
+    or give one another type ("odd": {suffix: (tag, value)}). Every table is indexed by
+    device, length and the identifier's octets; `numbered` indexes the job table
+    (6.1.1, 16.1.1) by device and job number instead, the identifier table (10.1.1)
+    staying as it is."""
+    numbers = job_numbers(rows) if numbered else {}
     for job in rows:
         octets = ".".join(str(octet) for octet in job["id"])
-        index = f"{job['device']}.{len(job['id'])}.{octets}"
+        id_index = f"{job['device']}.{len(job['id'])}.{octets}"
+        index = f"{job['device']}.{numbers[(job['device'], tuple(job['id']))]}" if numbered else id_index
         base = f"{VENDOR}.8.59"
         job_rows = Mib()
         if job["name"].isascii():
@@ -240,8 +292,8 @@ def jobs(mib, rows):
         job_rows.put(f"{base}.6.1.1.6.{index}", INTEGER, job["phase"])
         job_rows.put(f"{base}.6.1.1.9.{index}", INTEGER, job["type"])
         job_rows.put(f"{base}.6.1.1.10.{index}", INTEGER, job["value"])
-        job_rows.put(f"{base}.10.1.1.7.{index}", INTEGER, job["reason"])
-        job_rows.put(f"{base}.10.1.1.10.{index}", HEX, job["times"][0])
+        job_rows.put(f"{base}.10.1.1.7.{id_index}", INTEGER, job["reason"])
+        job_rows.put(f"{base}.10.1.1.10.{id_index}", HEX, job["times"][0])
         job_rows.put(f"{base}.16.1.1.4.{index}", HEX, job["times"][1])
         job_rows.put(f"{base}.16.1.1.5.{index}", GAUGE, job["counts"][0])
         job_rows.put(f"{base}.16.1.1.6.{index}", COUNTER, job["counts"][1])
@@ -249,7 +301,7 @@ def jobs(mib, rows):
         for suffix, (tag, value) in job.get("odd", {}).items():
             job_rows.put(f"{base}.{suffix}.{index}", tag, value)
         for suffix in job.get("omit", ()):
-            del job_rows.rows[f"{base}.{suffix}.{index}"]
+            del job_rows.rows[f"{base}.{suffix}.{id_index if suffix.startswith('10.') else index}"]
         mib.rows.update(job_rows.rows)
         cancel = f"{VENDOR}.8.76.3.2.1.1.101.{len(job['id'])}.{octets}"
         mib.put_writable(cancel, INTEGER, 0)
@@ -312,14 +364,18 @@ def qt58_mib(name, location):
          "description": "Finisher main tray", "offset_stacking": 3},
     ])
     media_paths(mib, [5, 3])  # simplex, then a long-edge duplex path
-    supplies(mib, [(3, 3, "Black Toner (K)", 13, 100, 62),
-                   (3, 3, "Cyan Toner (C)", 13, 100, -3),
-                   (3, 3, "Magenta Toner (M)", 13, 100, -2),
-                   (3, 3, "Yellow Toner (Y)", 13, 100, 8),
-                   (4, 4, "Waste Toner Box", 13, 100, 35),
-                   (3, 9, "Drum Unit", 7, 120000, 91000)])
-    alerts(mib, [(1, 4, 11, 4, 0, 1104, "Yellow toner is low"),
-                 (2, 3, 8, 4, 0, 808, "Tray 3: paper empty")])
+    supplies(mib, [(3, 3, "Black Toner (K)", 13, 100, 62, 1),
+                   (3, 3, "Cyan Toner (C)", 13, 100, -3, 2),
+                   (3, 3, "Magenta Toner (M)", 13, 100, -2, 3),
+                   (3, 3, "Yellow Toner (Y)", 13, 100, 8, 4),
+                   (4, 4, "Waste Toner Box", 13, 100, 35, 0),
+                   (3, 9, "Drum Unit", 7, 120000, 91000, 0)])
+    alerts(mib, [(1, 4, 11, 4, 0, 1104, "Yellow toner is low", 3),
+                 (2, 3, 8, 4, 0, 808, "Tray 3: paper empty", 4)])
+    colorants(mib, {1: "black", 2: "cyan", 3: "magenta", 4: "yellow"})
+    markers(mib, [(7, 254310, 1210)])
+    serial_number(mib, f"QT58-{sum(name.encode()) % 100000:05d}")
+    entities(mib, [("Ventra QT58", "2.14.3")])
     localisation(mib, 106)
     netware_name(mib, name.replace("-", "_"))
     qt58_jobs(mib)
@@ -349,10 +405,14 @@ def qt58_jobs(mib):
         for value, text in JOB_TEXTS_UTF8.items():
             texts[(device, value, 106)] = prefix + text
     localised_texts(mib, texts)
+    jobs(mib, qt58_job_rows())
+
+
+def qt58_job_rows():
     t8 = date_and_time(2026, 12, 12, 9, 41, 7)
     t11 = date_and_time(2026, 12, 12, 9, 42, 30, ("+", 1, 0))
     none = date_and_time(0, 0, 0, 0, 0, 0)
-    jobs(mib, [
+    return ([
         {"device": 1, "id": [0x4A, 0x31, 0x30, 0x30, 0x32, 0x41, 0x42, 0x43], "name": "Quarterly report.pdf",
          "state": 3, "type": 1, "value": 12, "status": 3, "phase": 13, "reason": 21,
          "counts": (12, 24), "times": (t8, t11, t11)},
@@ -372,6 +432,21 @@ def qt58_jobs(mib):
          "state": 5, "type": 17, "value": 2, "status": 4, "phase": 13, "reason": 23,
          "counts": (1, 2), "times": (t8, t11, t8)},
     ])
+
+
+def qt58_numbered():
+    """The supported model whose job table is indexed by device and job number
+    while its identifier table keeps the identifier's octets in its index, as
+    some units of the model answer; a four-octet identifier among them."""
+    mib = qt58_mib("QT58-NUMBERED", "Building 2, 1st floor")
+    for oid in [oid for oid in mib.rows if oid.startswith(f"{VENDOR}.8.59.") or oid.startswith(f"{VENDOR}.8.76.")]:
+        del mib.rows[oid]
+    mib.writable.clear()
+    rows = qt58_job_rows()
+    rows.append({**rows[0], "id": list(b"JB-7"), "name": "Short identifier", "state": 1, "times": (
+        date_and_time(2026, 12, 13, 7, 0, 0), rows[0]["times"][1], rows[0]["times"][2])})
+    jobs(mib, rows, numbered=True)
+    mib.write("qt58-numbered")
 
 
 def qt58_edge():
@@ -609,6 +684,46 @@ def inkjet():
     mib.write("inkjet")
 
 
+def colour_laser():
+    """Another maker's colour laser printer with everything a fleet's keepers
+    read: identity (serial number, firmware in the ENTITY-MIB), page counters,
+    colours from the colorant table (whose order is not the supplies'), a
+    waste toner box that fills, the readings of unusual capacities and levels,
+    and alerts with their training levels."""
+    mib = Mib()
+    system(mib, "Corvid CX-410 colour laser", "1.3.6.1.4.1.32473.2.9.4", "CX410-FINANCE", "Finance, 4th floor",
+           uptime=30000)
+    mib.put("1.3.6.1.2.1.1.4.0", OCTETS, "Finance office")
+    serial_number(mib, "CX4-7781-0042")
+    entities(mib, [("Corvid CX-410 chassis", ""), ("Main controller", "CX410.2.7.1")])
+    devices(mib, [(1, hr_type(5), "Corvid CX-410", 2), (2, hr_type(4), "Network interface", 2)])
+    printer_status(mib, [(1, 3, "0000")])
+    markers(mib, [(7, 123456, 789), (8, 40321, None)])
+    colorants(mib, {1: "cyan", 2: "magenta", 3: "yellow", 4: "black"})
+    supplies(mib, [
+        (3, 21, "Black Cartridge CX-4K", 13, 8000, 2400, 4),
+        (3, 21, "Cyan Cartridge CX-4C", 13, 6000, 600, 1),
+        (3, 21, "Magenta Cartridge CX-4M", 13, 6000, -3, 2),
+        (3, 21, "Yellow Cartridge CX-4Y", 13, 6000, 0, 3),
+        (4, 4, "Waste Toner Box", 13, 100, 20, 0),   # the space left: 80% full
+        (3, 9, "Imaging Unit", 7, 50000, 75000, 0),  # a level above its capacity
+        (3, 15, "Fuser", 7, 0, 0, 0),                # capacity 0
+        (3, 20, "Transfer Belt", 7, -2, 12000, 0),   # capacity unknown
+        (3, 32, "Staples", 7, -1, -1, 0),            # no restriction
+        (3, 1, "Feed Roller", 7, 300000, -2, 0),     # level unknown
+    ])
+    input_trays(mib, [
+        {"type": 4, **A4_LEF, "capacity_unit": 8, "max": 250, "level": 120, "media_name": "A4", "name": "Tray 1",
+         "model": "CX-T250", "description": "Main tray", "media_type": "stationery"},
+    ])
+    alerts(mib, [(1, 3, 11, 4, 0, 1101, "Yellow cartridge empty. Replace it.", 3),
+                 (2, 4, 11, 5, 0, 1107, "Waste toner box nearly full", 4),
+                 (3, 4, 6, 1, 0, 3, "Front cover open", 3),
+                 (5, 1, 5, -1, 0, 503, "Powered up", 6)])
+    localisation(mib, 106)
+    mib.write("colour-laser")
+
+
 def near_miss():
     mib = Mib()
     system(mib, "Ventra QT580 (not the QT58)", SUPPORTED + "7.1", "QT580-LAB", "Test lab")
@@ -629,3 +744,5 @@ if __name__ == "__main__":
     qt58_busy()
     qt58_refusing()
     inkjet()
+    qt58_numbered()
+    colour_laser()

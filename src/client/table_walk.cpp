@@ -1,7 +1,5 @@
 #include "client/table_walk.h"
 
-#include <algorithm>
-#include <memory>
 #include <new>
 
 #include "snmp/oid_text.h"
@@ -34,15 +32,15 @@ bool index_under(const std::string& oid, const std::string& column, std::string*
     return true;
 }
 
-// One binding taken out of the answer, released when the scope ends.
-struct Owned {
-    IPmsOid* oid = nullptr;
-    IPmsValue* value = nullptr;
-    ~Owned() {
-        if (oid != nullptr) oid->release();
-        if (value != nullptr) value->release();
-    }
-};
+int compare_indexes(const std::string& a, const std::string& b) {
+    return oid_text::numeric_order(a.data(), a.size(), b.data(), b.size());
+}
+
+// The table a column belongs to: its OID without the last arc.
+std::string entry_of(const std::string& column) {
+    const std::size_t dot = column.rfind('.');
+    return dot == std::string::npos ? std::string() : column.substr(0, dot);
+}
 
 // Releases what it holds when the scope ends, also when an exception
 // (a container out of memory) ends it.
@@ -53,20 +51,26 @@ struct Releaser {
     }
 };
 using PduHolder = std::unique_ptr<IPmsPdu, Releaser>;
-using ValueHolder = std::unique_ptr<IPmsValue, Releaser>;
+using OidHolder = std::unique_ptr<IPmsOid, Releaser>;
 }  // namespace
 
 std::int32_t TableWalk::read_columns() {
     const IPmsVarBindList* bindings = request_->get_bindings();
     const std::uint32_t count = bindings != nullptr ? bindings->get_count() : 0;
     if (count == 0) return kErrBadArgument;
-    for (std::uint32_t i = 0; i < count; ++i) columns_.push_back(text_of(bindings->get(i)->get_oid()));
-    ended_.assign(count, false);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Column column;
+        column.oid = text_of(bindings->get(i)->get_oid());
+        const std::string entry = entry_of(column.oid);
+        while (column.table < tables_.size() && tables_[column.table].entry != entry) ++column.table;
+        if (column.table == tables_.size()) tables_.push_back({entry, false, false, false, {}});
+        columns_.push_back(std::move(column));
+    }
     return kOk;
 }
 
-bool TableWalk::asked_all_ended() const {
-    return std::find(ended_.begin(), ended_.end(), false) == ended_.end();
+bool TableWalk::names_rows(std::size_t column) const {
+    return column == 0 || every_column_ || columns_[column].table != 0;
 }
 
 std::int32_t TableWalk::ask() {
@@ -74,120 +78,146 @@ std::int32_t TableWalk::ask() {
     while (bindings != nullptr && bindings->get_count() != 0) bindings->remove(bindings->get_count() - 1, nullptr);
     asked_.clear();
     std::int32_t code = kOk;
-    for (std::size_t column = 0; column < columns_.size(); ++column) {
-        if (ended_[column]) continue;
-        const std::string text = index_.empty() ? columns_[column] : columns_[column] + "." + index_;
+    for (std::size_t at = 0; at < columns_.size(); ++at) {
+        const Column& column = columns_[at];
+        if (column.ended || column.held || tables_[column.table].ended) continue;
+        const std::string text = column.head.empty() ? column.oid : column.oid + "." + column.head;
         IPmsOid* oid = pms_create_oid_from_text(text.c_str(), &code);
         if (oid == nullptr) return code;
         if (code = request_->add(oid, nullptr); code != kOk) {
             oid->release();
             return code;
         }
-        asked_.push_back(column);
+        asked_.push_back(at);
     }
-    return exchange_(request_);
+    return asked_.empty() ? kOk : exchange_(request_);
 }
 
-std::int32_t TableWalk::add_to_row(IPmsPdu* row, std::size_t column, IPmsValue* answered) const {
-    ValueHolder value(answered);
-    const std::string text = columns_[column] + "." + index_;
-    std::int32_t code = kOk;
-    if (!value) {
-        value.reset(pms_create_value(pms_tag::kNoSuchInstance, &code));
-        if (!value) return code;
-    }
-    IPmsOid* oid = pms_create_oid_from_text(text.c_str(), &code);
-    if (oid == nullptr) return code;
-    if (code = row->add(oid, value.get()); code != kOk) {
-        oid->release();
-        return code;
-    }
-    value.release();  // the row has it
-    return kOk;
-}
-
-std::int32_t TableWalk::read_answer(IPmsPdu* row, Step* step) {
-    *step = Step::kEnd;
-    const IPmsVarBindList* bindings = request_->get_bindings();
+std::int32_t TableWalk::take_answer(bool* complete) {
+    *complete = true;
+    if (asked_.empty()) return kOk;
     // SNMPv1 answers a column past the end of the agent's view with
-    // noSuchName for the whole request: the column is asked no more and the
-    // row asked again without it (the first column, when it names the rows,
-    // ends the table).
+    // noSuchName for the whole request: that column has ended, and the
+    // others are asked again without it.
     if (const std::int32_t status = request_->get_error_status(); status != 0) {
         if (status != kNoSuchName) return kErrNotFound;
         const std::int32_t at = request_->get_error_index();
-        if (at >= (every_column_ ? 1 : 2) && static_cast<std::size_t>(at) <= asked_.size()) {
-            ended_[asked_[static_cast<std::size_t>(at) - 1]] = true;
-            *step = Step::kAgain;
+        if (at >= 1 && static_cast<std::size_t>(at) <= asked_.size()) {
+            columns_[asked_[static_cast<std::size_t>(at) - 1]].ended = true;
+        } else {
+            for (const std::size_t column : asked_) columns_[column].ended = true;
         }
+        *complete = false;
         return kOk;
     }
+    const IPmsVarBindList* bindings = request_->get_bindings();
     if (bindings == nullptr || bindings->get_count() != asked_.size()) return kErrDecode;
-
-    // Where each answer lies: the index under its column, when it is there
-    // and after the row asked.
-    std::vector<std::string> indexes(asked_.size());
-    std::vector<bool> under(asked_.size(), false);
-    std::vector<bool> later(asked_.size(), false);
-    for (std::size_t j = 0; j < asked_.size(); ++j) {
-        const IPmsVarBind* answer = bindings->get(static_cast<std::uint32_t>(j));
-        const IPmsValue* value = answer->get_value();
-        under[j] = value != nullptr && value->get_type() != pms_tag::kEndOfMibView &&
-                   index_under(text_of(answer->get_oid()), columns_[asked_[j]], &indexes[j]);
-        later[j] = under[j] && !is_exception(value) &&
-                   (index_.empty() || oid_text::numeric_order(indexes[j].data(), indexes[j].size(), index_.data(),
-                                                              index_.size()) > 0);
+    std::string index;
+    for (const std::size_t at : asked_) {
+        Column& column = columns_[at];
+        IPmsOid* answered_oid = nullptr;
+        IPmsValue* answered_value = nullptr;
+        request_->pop_front(&answered_oid, &answered_value);
+        const OidHolder oid(answered_oid);
+        HeldValue value(answered_value);
+        // A column walks on only forwards and only inside itself: anything
+        // else (the next column, the end of the view, an answer that does
+        // not move) ends it.
+        if (!value || is_exception(value.get()) || !index_under(text_of(oid.get()), column.oid, &index) ||
+            (!column.head.empty() && compare_indexes(index, column.head) <= 0)) {
+            column.ended = true;
+            continue;
+        }
+        column.head.swap(index);
+        column.held = std::move(value);
     }
-    // The next row: the first column's, or the first that any column has.
-    const std::string* next = nullptr;
-    for (std::size_t j = 0; j < asked_.size(); ++j) {
-        if (!every_column_ && j > 0) break;
-        if (!later[j]) continue;
-        if (next == nullptr ||
-            oid_text::numeric_order(indexes[j].data(), indexes[j].size(), next->data(), next->size()) < 0) {
-            next = &indexes[j];
+    return kOk;
+}
+
+bool TableWalk::on_first_rows(const Column& column) const {
+    return column.table == 0 || tables_[column.table].by_index;
+}
+
+bool TableWalk::choose_rows() {
+    for (std::size_t t = 0; t < tables_.size(); ++t) {
+        Table& table = tables_[t];
+        if (table.ended) continue;
+        if (table.by_index) {
+            table.row = tables_[0].row;
+            continue;
+        }
+        const std::string* next = nullptr;
+        for (std::size_t at = 0; at < columns_.size(); ++at) {
+            const Column& column = columns_[at];
+            if (column.table != t || !column.held || !names_rows(at)) continue;
+            if (next == nullptr || compare_indexes(column.head, *next) < 0) next = &column.head;
+        }
+        if (next == nullptr) {
+            table.ended = true;
+            continue;
+        }
+        if (t != 0 && !table.paired) {
+            table.paired = true;
+            table.by_index = !tables_[0].ended && *next == tables_[0].row;
+        }
+        table.row = table.by_index ? tables_[0].row : *next;
+    }
+    // A column aligned on the first table's rows that is behind its row
+    // holds a row the first column skipped: it walks on to the row it may
+    // have.
+    bool behind = false;
+    for (Column& column : columns_) {
+        if (!tables_[0].ended && on_first_rows(column) && column.held &&
+            compare_indexes(column.head, tables_[0].row) < 0) {
+            column.held.reset();
+            behind = true;
         }
     }
-    if (next == nullptr) return kOk;
-    index_ = *next;
+    return !behind;
+}
 
-    std::vector<ValueHolder> values(columns_.size());
-    for (std::size_t j = 0; j < asked_.size(); ++j) {
-        Owned answered;
-        request_->pop_front(&answered.oid, &answered.value);
-        const std::size_t column = asked_[j];
-        if (!under[j]) {
-            // Nothing of this column follows the row asked: it has no later row.
-            ended_[column] = true;
-        } else if (later[j] && indexes[j] == index_) {
-            values[column].reset(answered.value);
-            answered.value = nullptr;
-        }
-    }
+std::int32_t TableWalk::make_row(IPmsPdu* row) {
     std::int32_t code = kOk;
-    for (std::size_t column = 0; column < columns_.size() && code == kOk; ++column) {
-        code = add_to_row(row, column, values[column].release());
+    for (Column& column : columns_) {
+        const Table& table = tables_[column.table];
+        HeldValue value;
+        if (!table.ended && column.held && column.head == table.row) value = std::move(column.held);
+        if (!value) {
+            value.reset(pms_create_value(pms_tag::kNoSuchInstance, &code));
+            if (!value) return code;
+        }
+        // A table without further rows gives its columns without an index.
+        const std::string text = table.ended ? column.oid : column.oid + "." + table.row;
+        IPmsOid* oid = pms_create_oid_from_text(text.c_str(), &code);
+        if (oid == nullptr) return code;
+        if (code = row->add(oid, value.get()); code != kOk) {
+            oid->release();
+            return code;
+        }
+        value.release();  // the row has it
     }
-    if (code == kOk) *step = Step::kRow;
-    return code;
+    return kOk;
 }
 
 std::int32_t TableWalk::run(IPmcRowVisitor* visitor, std::uint32_t max_rows) {
     if (visitor == nullptr) return kErrBadArgument;
     try {
         if (const std::int32_t code = read_columns(); code != kOk) return code;
-        for (std::uint32_t rows = 0;;) {
-            if (asked_all_ended()) return kOk;
-            if (const std::int32_t code = ask(); code != kOk) return code;
+        // Catching a column up costs exchanges without rows: an agent whose
+        // column never ends must not hold the walk for ever.
+        const std::uint64_t max_exchanges = 4ull * max_rows + 64;
+        for (std::uint64_t rows = 0, exchanges = 0;; ++exchanges) {
+            if (exchanges == max_exchanges) return kErrNoMemory;
+            bool complete = true;
+            if (std::int32_t code = ask(); code != kOk || (code = take_answer(&complete)) != kOk) return code;
+            if (!complete || !choose_rows()) continue;
+            if (tables_[0].ended) return kOk;
+            if (rows == max_rows) return kErrNoMemory;
+            ++rows;
             std::int32_t code = kOk;
             const PduHolder row(pms_create_pdu(&code));
             if (!row) return code;
-            Step step = Step::kEnd;
-            code = read_answer(row.get(), &step);
-            if (code != kOk || step == Step::kEnd) return code;
-            if (step == Step::kAgain) continue;
-            if (rows == max_rows) return kErrNoMemory;
-            ++rows;
+            if (code = make_row(row.get()); code != kOk) return code;
             if (!visitor->on_row(row.get())) return kOk;
         }
     } catch (const std::bad_alloc&) {

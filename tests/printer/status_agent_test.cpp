@@ -19,7 +19,8 @@ using P = IPmcNetworkAddress;
 
 namespace {
 constexpr const char* kQt58 = "127.0.0.2";
-constexpr const char* kCancelObject = "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8.";
+constexpr const char* kNumbered = "127.0.0.20";  // the job table indexed by device and job number
+constexpr const char* kCancelObject = "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.";
 
 struct Status {
     explicit Status(const char* address = kQt58, P::EProtocol protocol = P::IPv4) {
@@ -45,10 +46,11 @@ bool same_time(const JOVDateTime& t, std::tuple<int, int, int, int, int, int> wa
     }();
 }
 
-// What Net-SNMP's snmpget reads of the cancel object of a job (octets as arcs).
-std::string cancel_value(const std::string& id_arcs) {
+// What Net-SNMP's snmpget reads of the cancel object of a job (octets as
+// arcs, the length first).
+std::string cancel_value(const std::string& id_arcs, const char* address = kQt58) {
     const std::string command =
-        std::string("snmpget -v1 -c private -Oqv -t 2 -r 1 ") + kQt58 + " " + kCancelObject + id_arcs + " 2>&1";
+        std::string("snmpget -v1 -c private -Oqv -t 2 -r 1 ") + address + " " + kCancelObject + id_arcs + " 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[256];
@@ -224,6 +226,41 @@ TEST(StatusAgentTest, JobsCarryTheirLocalisedTextsIdentifiersAndTimes) {
     }
 }
 
+// A printer may index its job table by device and job number while its
+// identifier table keeps the identifier's octets: each job reads as on a
+// printer that indexes both alike, and its listed identifier cancels it.
+TEST(StatusAgentTest, JobsReadAlikeWhicheverWayTheJobTableIsIndexed) {
+    Status alike;
+    Status numbered(kNumbered);
+    std::int32_t alike_count = 0;
+    std::int32_t count = 0;
+    ASSERT_EQ(alike.status.job_count(0, &alike_count), kOk);
+    ASSERT_EQ(numbered.status.job_count(0, &count), kOk);
+    ASSERT_EQ(count, alike_count + 1);
+    JOVJobInfo job{};
+    for (std::int32_t i = 0; i < alike_count; ++i) {
+        JOVJobInfo want{};
+        ASSERT_EQ(alike.status.job(i, &want), kOk);
+        SCOPED_TRACE(want.name);
+        ASSERT_NE(find_job(numbered.status, count, want.jobId, &job), nullptr);
+        EXPECT_EQ(std::memcmp(&job, &want, sizeof job), 0);
+    }
+    ASSERT_NE(find_job(numbered.status, count, "JB-7", &job), nullptr);
+    EXPECT_STREQ(job.name, "Short identifier");
+    EXPECT_STREQ(job.text3, "Aucune");
+    EXPECT_TRUE(same_time(job.time1, {2026, 12, 13, 7, 0, 0}));
+
+    const struct {
+        std::string id;
+        const char* arcs;
+    } cancels[] = {{"JB-7", "4.74.66.45.55"}, {"J1002ABC", "8.74.49.48.48.50.65.66.67"}};
+    for (const auto& c : cancels) {
+        ASSERT_NE(find_job(numbered.status, count, c.id, &job), nullptr) << c.arcs;
+        EXPECT_EQ(numbered.status.cancel_job(job.jobId), kOk) << c.arcs;
+        EXPECT_EQ(cancel_value(c.arcs, kNumbered), "1414") << c.arcs;
+    }
+}
+
 TEST(StatusAgentTest, CancelReachesTheAgentOnlyWithTheWriteCommunity) {
     Status s;
     std::int32_t count = 0;
@@ -234,7 +271,7 @@ TEST(StatusAgentTest, CancelReachesTheAgentOnlyWithTheWriteCommunity) {
     ASSERT_NE(find_job(s.status, count, "J1002ABC", &job), nullptr);
     s.status.set_write_community("public");
     EXPECT_EQ(s.status.cancel_job(job.jobId), kErrNotFound);
-    EXPECT_EQ(cancel_value("74.49.48.48.50.65.66.67"), "0");
+    EXPECT_EQ(cancel_value("8.74.49.48.48.50.65.66.67"), "0");
 
     // Accepted with the default write community "private", octets above 127
     // and the escaped zero octets included.
@@ -243,8 +280,8 @@ TEST(StatusAgentTest, CancelReachesTheAgentOnlyWithTheWriteCommunity) {
         std::string id;
         const char* arcs;
     } cancels[] = {
-        {"SCN\x90\x91\x92\x93\x94", "83.67.78.144.145.146.147.148"},
-        {"%4a0000070000002a", "74.0.0.7.0.0.0.42"},
+        {"SCN\x90\x91\x92\x93\x94", "8.83.67.78.144.145.146.147.148"},
+        {"%4a0000070000002a", "8.74.0.0.7.0.0.0.42"},
     };
     for (const auto& c : cancels) {
         ASSERT_NE(find_job(s.status, count, c.id, &job), nullptr) << c.arcs;

@@ -207,6 +207,10 @@ TEST(GetDataReading, TableRowsKeepTheirColumnsTogether) {
          {{at(5, "1.1"), "3"}, {at(5, "1.2"), "3"}, {at(9, "1.1"), "50"}},
          {{at(5, "1.1") + "=3", at(9, "1.1") + "=50"}, {at(5, "1.2") + "=3", at(9, "1.2") + "=-"}}},
         {"the first column missing: no rows", {4, 5}, {{at(5, "1.1"), "3"}}, {}},
+        {"the first column skips a row another column has",
+         {5, 9},
+         {{at(5, "1.1"), "3"}, {at(5, "1.3"), "4"}, {at(9, "1.1"), "10"}, {at(9, "1.2"), "20"}, {at(9, "1.3"), "30"}},
+         {{at(5, "1.1") + "=3", at(9, "1.1") + "=10"}, {at(5, "1.3") + "=4", at(9, "1.3") + "=30"}}},
     };
     for (const bool v1 : {true, false}) {
         for (const auto& c : cases) {
@@ -291,6 +295,56 @@ TEST(GetDataReading, TableWalkEndsAndFails) {
         EXPECT_EQ(walk->get_table(&rows, false), result);
         EXPECT_EQ(rows.rows.size(), 1u);
         EXPECT_EQ(answered, 2);
+    }
+}
+
+// One walk may join several tables. Indexed alike, they join by index (a
+// row one lacks is absent); indexed otherwise (a job table by device and
+// number, its identifier table by the identifier's octets), their rows are
+// paired one by one, in the order each table gives them.
+TEST(GetDataReading, TablesOfOneWalkPairRowByRow) {
+    const std::string jobs = "1.3.6.1.4.1.46712.8.59.6.1.1.";
+    const std::string ids = "1.3.6.1.4.1.46712.8.59.10.1.1.7.";
+    const std::string counts = "1.3.6.1.4.1.46712.8.59.16.1.1.5.";
+    const struct {
+        const char* what;
+        std::vector<std::string> id_rows;  // indexes of the identifier table
+        std::vector<std::string> texts;    // the identifier column of each job row ("-": absent)
+    } cases[] = {
+        {"indexed alike", {"101.1", "101.2", "104.1"}, {ids + "101.1=21", ids + "101.2=22", ids + "104.1=23"}},
+        {"indexed by the identifier",
+         {"101.4.74.66.45.55", "101.8.74.66.45.48.48.48.48.49", "104.8.83.67.78.0.0.0.0.1"},
+         {ids + "101.4.74.66.45.55=21", ids + "101.8.74.66.45.48.48.48.48.49=22", ids + "104.8.83.67.78.0.0.0.0.1=23"}},
+        {"fewer identifier rows than jobs", {"101.8.1.2.3.4.5.6.7.8"}, {ids + "101.8.1.2.3.4.5.6.7.8=21", ids.substr(0, ids.size() - 1) + "=-", ids.substr(0, ids.size() - 1) + "=-"}},
+        {"indexed alike, a job without its identifier row",
+         {"101.1", "104.1"},
+         {ids + "101.1=21", ids + "101.2=-", ids + "104.1=22"}},
+        {"more identifier rows than jobs", {"1", "2", "3", "4", "5"}, {ids + "1=21", ids + "2=22", ids + "3=23"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNetwork network;
+        TableAgent agent(network);
+        const char* const job_rows[] = {"101.1", "101.2", "104.1"};
+        for (int i = 0; i < 3; ++i) {
+            agent.put(jobs + "9." + job_rows[i], std::to_string(1 + i), pms_tag::kInteger);
+            agent.put(counts + job_rows[i], std::to_string(10 + i), pms_tag::kInteger);
+        }
+        for (std::size_t i = 0; i < c.id_rows.size(); ++i) {
+            agent.put(ids + c.id_rows[i], std::to_string(21 + i), pms_tag::kInteger);
+        }
+        auto data = made();
+        for (const std::string& column : {jobs + "9", counts.substr(0, counts.size() - 1), ids.substr(0, ids.size() - 1)}) {
+            data->add_oid_string(column.c_str(), false);
+        }
+        RowTexts visitor;
+        EXPECT_EQ(data->get_table(&visitor, false), kOk);
+        ASSERT_EQ(visitor.rows.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(visitor.rows[i][0], jobs + "9." + job_rows[i] + "=" + std::to_string(1 + i));
+            EXPECT_EQ(visitor.rows[i][1], counts + job_rows[i] + "=" + std::to_string(10 + i));
+            EXPECT_EQ(visitor.rows[i][2], c.texts[i]);
+        }
     }
 }
 

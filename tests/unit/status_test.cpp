@@ -171,6 +171,42 @@ TEST(DeviceStatus, FailedCountsLeaveNoRecordsAndPrinterInfoKeepsTheOutput) {
     EXPECT_EQ(printer.errorState[0], 9);
 }
 
+// A walk that stops answering part-way: a status table keeps nothing (its
+// records are one whole walk or none), the job table keeps the jobs read.
+TEST(DeviceStatus, AReadThatFailsPartWay) {
+    StatusOnScriptedNetwork s;
+    const std::string alerts = "1.3.6.1.2.1.43.18.1.1";
+    for (const char* row : {"1.1", "1.2", "1.3"}) {
+        for (const char* column : {"2", "4", "5", "6", "7"}) s.agent.put(alerts + "." + column + "." + row, "1", pms_tag::kInteger);
+        s.agent.put(alerts + ".8." + row, "alert");
+    }
+    put_texts(s.agent);
+    put_job(s.agent, "1.1.1.1.1.1.1.1", 1, "first");
+    put_job(s.agent, "2.2.2.2.2.2.2.2", 1, "second");
+    put_job(s.agent, "3.3.3.3.3.3.3.3", 1, "third");
+    // The third request of a walk (after two rows) gets no answer.
+    int walk_answers = 0;
+    s.agent.change_answers([&](Datagram& answer) {
+        const std::string& first = s.agent.requests.back().oids.front();
+        const bool walk = first.rfind(alerts + ".2", 0) == 0 || first.rfind(std::string(kJobs) + ".6.1.1.4", 0) == 0;
+        if (walk && ++walk_answers == 3) answer.bytes.clear();
+    });
+
+    std::int32_t count = -1;
+    EXPECT_EQ(s.status.alert_count(&count), kErrTimeout);
+    EXPECT_EQ(count, 0);
+    JOVAlertInfo alert{};
+    EXPECT_EQ(s.status.alert(0, &alert), kErrIndexRange);
+
+    walk_answers = 0;
+    EXPECT_EQ(s.status.job_count(0, &count), kErrTimeout);
+    EXPECT_EQ(count, 2);
+    JOVJobInfo job{};
+    ASSERT_EQ(s.status.job(1, &job), kOk);
+    EXPECT_STREQ(job.name, "second");
+    EXPECT_EQ(s.status.job(2, &job), kErrIndexRange);
+}
+
 TEST(DeviceStatus, PrinterErrorBitsAreTheFirstFourOctetsOfTheLastRow) {
     const struct {
         std::string octets;
