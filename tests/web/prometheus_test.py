@@ -106,6 +106,14 @@ class ScrapedByPrometheus(unittest.TestCase):
                 (f'tolv_printer_read_errors{{printer="{REFUSING}",section="alerts"}}', 1),
                 (f'sum(tolv_printer_read_errors{{printer="{QT58}"}})', 0),
                 ('count(tolv_printer_up)', 5),
+                (f'tolv_printer_marker_life_count_total{{printer="{QT58}",marker="1",unit="impressions"}}', 254310),
+                (f'tolv_printer_supply_state{{printer="{QT58}",supply="Yellow Toner (Y)",state="low"}}', 1),
+                (f'tolv_printer_receptacle_fill_ratio{{printer="{QT58}",supply="Waste Toner Box"}}', 0.65),
+                (f'count(tolv_printer_info{{printer="{QT58}",serial="QT58-00786",firmware="2.14.3"}})', 1),
+                (f'tolv_printer_alert{{printer="{QT58}",severity="critical",group="input",code="input media empty"}}',
+                 1),
+                # A waste box is never read as a level left (asked once the others are in).
+                (f'absent(tolv_printer_supply_level_ratio{{printer="{QT58}",supply="Waste Toner Box"}})', 1),
             ]
             for query, expected in cases:
                 with self.subTest(query=query):

@@ -6,10 +6,12 @@
 #include <prometheus/text_serializer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
 #include "printer_report.h"
+#include "supply_reading.h"
 
 namespace tolv::tool {
 
@@ -51,6 +53,12 @@ double seconds_since_epoch(WallClock::time_point when) {
 }
 
 double ratio(std::int32_t level, std::int32_t capacity) { return static_cast<double>(level) / capacity; }
+
+// A counter family whose value is set from the printer's own counter (the
+// registry is made anew for every scrape).
+Family<prometheus::Counter>& counter(prometheus::Registry& registry, const char* name, const char* help) {
+    return prometheus::BuildCounter().Name(name).Help(help).Register(registry);
+}
 }  // namespace
 
 std::string fleet_metrics(const FleetSnapshot& snapshot) {
@@ -74,7 +82,22 @@ std::string fleet_metrics(const FleetSnapshot& snapshot) {
     auto& duration = m.gauge("tolv_printer_poll_duration_seconds", "How long the printer's last poll took.");
     auto& last_answer = m.gauge("tolv_printer_last_answer_timestamp_seconds",
                                 "When the printer last answered a poll (Unix time).");
-    auto& info = m.gauge("tolv_printer_info", "The printer's name, model and location; the value is 1.");
+    auto& info = m.gauge("tolv_printer_info",
+                         "The printer's name, model, location, serial number and firmware; the value is 1.");
+    auto& boot = m.gauge("tolv_printer_boot_timestamp_seconds",
+                         "When the printer's agent last started (Unix time, from sysUpTime at its last answer).");
+    auto& life_count = counter(m.registry(), "tolv_printer_marker_life_count_total",
+                               "Pages (or the marker's unit) a marker has printed in its life (prtMarkerLifeCount).");
+    auto& power_on_count = counter(m.registry(), "tolv_printer_marker_power_on_count_total",
+                                   "What a marker has printed since the printer was last switched on "
+                                   "(prtMarkerPowerOnCount).");
+    auto& supply_state = m.gauge("tolv_printer_supply_state",
+                                 "1 for the state a supply is in (ok, low, empty, unknown, some remaining, "
+                                 "not applicable; a receptacle: ok, almost full, full, some space left).");
+    auto& fill_ratio = m.gauge("tolv_printer_receptacle_fill_ratio",
+                               "How full a receptacle that fills is (a waste toner or waste ink box), from 0 to 1.");
+    auto& alert = m.gauge("tolv_printer_alert",
+                          "Active alerts by severity, the part of the printer and the code in words.");
     auto& status = m.gauge("tolv_printer_status",
                            "The printer's state (hrPrinterStatus): 1 for the state it is in, 0 for the others.");
     auto& detected = m.gauge("tolv_printer_detected_error",
@@ -114,12 +137,27 @@ std::string fleet_metrics(const FleetSnapshot& snapshot) {
         }
         const json& report = poll.report;
         if (poll.has("system")) {
+            const json& system = report["system"];
             info.Add({{"printer", printer.address},
-                      {"name", report["system"]["name"]},
+                      {"name", system["name"]},
                       {"model", report["model"]},
-                      {"location", report["system"]["location"]},
+                      {"location", system["location"]},
+                      {"serial", system["serialNumber"]},
+                      {"firmware", system["firmware"]},
                       {"reading", report["reading"]}})
                 .Set(1);
+            // Whole seconds: the time of a poll moves it by less than that.
+            boot.Add(who).Set(std::round(seconds_since_epoch(printer.last_answered) -
+                                         system["upTimeSeconds"].get<double>()));
+        }
+        if (poll.has("markers")) {
+            for (const json& marker : report["markers"]) {
+                const Labels labels = {{"printer", printer.address},
+                                       {"marker", marker["marker"].dump()},
+                                       {"unit", marker["unitText"]}};
+                if (marker["lifeCount"].is_number()) life_count.Add(labels).Increment(marker["lifeCount"]);
+                if (marker["powerOnCount"].is_number()) power_on_count.Add(labels).Increment(marker["powerOnCount"]);
+            }
         }
         if (poll.has("state")) {
             const std::string state = report["state"]["statusText"];
@@ -138,10 +176,14 @@ std::string fleet_metrics(const FleetSnapshot& snapshot) {
             const Labels labels = {{"printer", printer.address},
                                    {"supply", supply_name(supply["description"])},
                                    {"type", supply["typeText"]}};
-            const std::int32_t level = supply["level"], capacity = supply["maxCapacity"];
-            const bool known = level >= 0 && capacity > 0;
-            supply_known.Add(labels).Set(known ? 1 : 0);
-            if (known) supply_ratio.Add(labels).Set(ratio(level, capacity));
+            // What is left of a supply that is consumed, how full a
+            // receptacle is: never one read as the other.
+            const SupplyReading reading = read_supply(supply["class"], supply["level"], supply["maxCapacity"]);
+            supply_known.Add(labels).Set(reading.fraction ? 1 : 0);
+            if (reading.fraction) (reading.receptacle ? fill_ratio : supply_ratio).Add(labels).Set(*reading.fraction);
+            Labels with_state = labels;
+            with_state["state"] = supply["state"];
+            supply_state.Add(with_state).Set(1);
         }
 
         UniqueNames tray_name;
@@ -160,6 +202,15 @@ std::string fleet_metrics(const FleetSnapshot& snapshot) {
             for (const auto& [severity, count] : by_severity) {
                 alerts.Add({{"printer", printer.address}, {"severity", severity}}).Set(count);
             }
+            // Bounded labels only: the words of numbers, never the printer's free text.
+            std::map<Labels, int> by_kind;
+            for (const json& a : report["alerts"]) {
+                by_kind[{{"printer", printer.address},
+                         {"severity", a["severityText"]},
+                         {"group", a["groupText"]},
+                         {"code", a["codeText"]}}] += 1;
+            }
+            for (const auto& [labels, count] : by_kind) alert.Add(labels).Set(count);
         }
         if (poll.has("jobs")) jobs.Add(who).Set(report["jobs"].get<double>());
     }

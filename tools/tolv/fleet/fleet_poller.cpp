@@ -1,5 +1,7 @@
 #include "fleet/fleet_poller.h"
 
+#include "fleet/counter_resets.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include "tool_error.h"
 
 namespace tolv::tool {
+
+using nlohmann::json;
 
 namespace {
 // One line for the administrator's log.
@@ -91,6 +95,17 @@ void FleetPoller::discover() {
     discovery_error_ = error;
 }
 
+void FleetPoller::note_counter_resets(const std::string& address, PrinterPoll& poll) {
+    const FleetPrinter* printer = roster_.printer(address);
+    if (!poll.answered || printer == nullptr || !printer->last_answer) return;
+    json resets = json::array();
+    for (const std::string& reset : counter_resets(*printer->last_answer, poll)) {
+        log_line("Printer " + address + ": page counter went back (a reset or a replaced board), " + reset);
+        resets.push_back(reset);
+    }
+    if (!resets.empty()) poll.report["counterResets"] = resets;
+}
+
 void FleetPoller::poll_all() {
     std::vector<std::string> addresses;
     {
@@ -106,9 +121,10 @@ void FleetPoller::poll_all() {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; !stopping() && (i = next.fetch_add(1)) < addresses.size();) {
-            auto poll = std::make_shared<const PrinterPoll>(poll_printer(addresses[i], options_));
+            auto poll = std::make_shared<PrinterPoll>(poll_printer(addresses[i], options_));
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
+            note_counter_resets(addresses[i], *poll);
             if (poll->answered) cycle_.answered += 1;
             cycle_.polled += 1;
             roster_.record(addresses[i], std::move(poll), now);

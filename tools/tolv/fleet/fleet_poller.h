@@ -63,6 +63,9 @@ private:
     void run();
     void discover();
     void poll_all();
+    // Logs the page counters of a new answer that went back since the
+    // printer's last answer, and keeps them in its report (under mutex_).
+    void note_counter_resets(const std::string& address, PrinterPoll& poll);
     bool stopping() const;
 
     const SnmpOptions options_;

@@ -1,5 +1,7 @@
 #include "fleet/fleet_roster.h"
 
+#include <utility>
+
 #include <algorithm>
 
 namespace tolv::tool {
@@ -8,8 +10,7 @@ FleetRoster::FleetRoster(int forget_after, std::size_t max_discovered)
     : forget_after_(forget_after), max_discovered_(max_discovered) {}
 
 FleetPrinter* FleetRoster::find(const std::string& address) {
-    const auto at = position_.find(address);
-    return at == position_.end() ? nullptr : &printers_[at->second];
+    return const_cast<FleetPrinter*>(std::as_const(*this).printer(address));
 }
 
 void FleetRoster::add_named(const std::string& address) {
@@ -29,6 +30,11 @@ FleetRoster::Added FleetRoster::add_discovered(const std::string& address) {
     printers_.push_back({address, false, nullptr, nullptr, {}, {}, 0});
     discovered_ += 1;
     return Added::kNew;
+}
+
+const FleetPrinter* FleetRoster::printer(const std::string& address) const {
+    const auto at = position_.find(address);
+    return at != position_.end() ? &printers_[at->second] : nullptr;
 }
 
 void FleetRoster::record(const std::string& address, std::shared_ptr<const PrinterPoll> poll,

@@ -49,6 +49,8 @@ public:
 
     // In the order they became known.
     const std::vector<FleetPrinter>& printers() const { return printers_; }
+    // The printer at the address; null when it is not in the fleet.
+    const FleetPrinter* printer(const std::string& address) const;
 
 private:
     FleetPrinter* find(const std::string& address);

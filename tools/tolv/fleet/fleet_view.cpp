@@ -40,6 +40,21 @@ json low_trays(const json& trays) {
     return low;
 }
 
+// The alert that most needs someone: critical before warning before
+// other, the first the printer lists among equals.
+json most_severe_alert(const json& alerts) {
+    static const char* const kOrder[] = {"critical", "warning", "other"};
+    for (const char* severity : kOrder) {
+        for (const json& alert : alerts) {
+            if (alert["severityText"] != severity) continue;
+            return {{"severityText", severity},
+                    {"codeText", alert.value("codeText", "")},
+                    {"description", alert["description"]}};
+        }
+    }
+    return nullptr;
+}
+
 json alert_counts(const json& alerts) {
     json counts = {{"critical", 0}, {"warning", 0}, {"other", 0}};
     for (const json& alert : alerts) {
@@ -99,12 +114,19 @@ json row_of(const FleetPrinter& printer, WallClock::time_point now) {
         row["lowestToner"] = from("supplies", [&] { return lowest_toner(report["supplies"]); });
         row["lowTrays"] = from("inputTrays", [&] { return low_trays(report["inputTrays"]); });
         row["alerts"] = from("alerts", [&] { return alert_counts(report["alerts"]); });
+        row["mostSevereAlert"] = from("alerts", [&] { return most_severe_alert(report["alerts"]); });
+        for (const char* key : {"serialNumber", "firmware", "upTimeSeconds"}) {
+            row[key] = from("system", [&] { return report["system"][key]; });
+        }
+        row["counterResets"] = report.value("counterResets", json::array());
         for (const auto& [section, why] : answer.sections) {
             if (!why.empty()) row["failedSections"][section] = why;
         }
     } else {
         for (const char* key : {"name", "model", "location", "reading", "statusText"}) row[key] = "";
-        row["jobs"] = row["lowestToner"] = nullptr;
+        row["jobs"] = row["lowestToner"] = row["mostSevereAlert"] = nullptr;
+        row["serialNumber"] = row["firmware"] = row["upTimeSeconds"] = nullptr;
+        row["counterResets"] = json::array();
         row["errors"] = row["lowTrays"] = json::array();
         row["alerts"] = {{"critical", 0}, {"warning", 0}, {"other", 0}};
     }

@@ -5,7 +5,6 @@
 
 #include "printer_report.h"
 #include "printer_session.h"
-#include "raw_values.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -24,7 +23,7 @@ std::string model_of(const json& devices, const json& system) {
 
 // Reads each section of a bound printer; a section that fails is null in
 // the report, and why is kept.
-void read_sections(PrinterPoll& poll, PrinterSession& session, const SnmpOptions& options) {
+void read_sections(PrinterPoll& poll, PrinterSession& session) {
     json& report = poll.report;
     const auto read = [&poll, &report](const char* section, const std::function<json()>& reader) {
         try {
@@ -36,10 +35,8 @@ void read_sections(PrinterPoll& poll, PrinterSession& session, const SnmpOptions
         }
     };
     report["reading"] = session.reads_any_model() ? "standard" : "model";
-    read("system", [&] {
-        const SystemGroup system = read_system_group(session.address(), options);
-        return json{{"name", system.name}, {"location", system.location}, {"description", system.description}};
-    });
+    read("system", [&] { return read_identity(session); });
+    read("markers", [&] { return read_markers(session); });
     read("devices", [&] { return read_devices(session); });
     read("state", [&] { return read_printer_state(session); });
     read("supplies", [&] { return read_supplies(session); });
@@ -62,7 +59,7 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options)
         PrinterSession session(options);
         session.bind_fitting(address);
         poll.answered = true;
-        read_sections(poll, session, options);
+        read_sections(poll, session);
     } catch (const std::exception& error) {  // ToolError, or no memory for a report
         poll.error = error.what();
     }

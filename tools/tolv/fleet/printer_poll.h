@@ -21,10 +21,13 @@ struct PrinterPoll {
     std::map<std::string, std::string> sections;
     // When answered, a section that failed being null:
     //   {"reading": "model"|"standard", "model" ("" when neither section below gives it),
-    //    "system": {"name", "location", "description"}, "devices": [...],
+    //    "system": {"name", "location", "description", "contact", "model", "serialNumber",
+    //               "firmware", "sysObjectID", "upTimeSeconds"},
+    //    "markers": [{"marker", "unit", "unitText", "lifeCount", "powerOnCount"}], "devices": [...],
     //    "state": {"status", "statusText", "errors": [...]},
     //    "supplies": [...], "inputTrays": [...], "alerts": [...],
-    //    "jobs": number, or null where the printer's jobs are not read (another maker)}
+    //    "jobs": number, or null where the printer's jobs are not read (another maker),
+    //    "counterResets": [...] page counters that went back since the printer's last answer}
     nlohmann::json report;
 
     // The section was read in this poll.
