@@ -73,6 +73,14 @@ bool TableWalk::names_rows(std::size_t column) const {
     return column == 0 || every_column_ || columns_[column].table != 0;
 }
 
+bool TableWalk::first_table_done() const {
+    for (std::size_t at = 0; at < columns_.size(); ++at) {
+        const Column& column = columns_[at];
+        if (column.table == 0 && names_rows(at) && (!column.ended || column.held)) return false;
+    }
+    return true;
+}
+
 std::int32_t TableWalk::ask() {
     IPmsVarBindList* bindings = request_->get_bindings();
     while (bindings != nullptr && bindings->get_count() != 0) bindings->remove(bindings->get_count() - 1, nullptr);
@@ -210,6 +218,9 @@ std::int32_t TableWalk::run(IPmcRowVisitor* visitor, std::uint32_t max_rows) {
             if (exchanges == max_exchanges) return kErrNoMemory;
             bool complete = true;
             if (std::int32_t code = ask(); code != kOk || (code = take_answer(&complete)) != kOk) return code;
+            // A refusal that ended the columns naming the first table's rows
+            // ends the walk: the other columns need not be asked again.
+            if (!complete && first_table_done()) return kOk;
             if (!complete || !choose_rows()) continue;
             if (tables_[0].ended) return kOk;
             if (rows == max_rows) return kErrNoMemory;

@@ -75,6 +75,9 @@ private:
     bool choose_rows();
     std::int32_t make_row(IPmsPdu* row);
     bool names_rows(std::size_t column) const;
+    // Every column naming the first table's rows has ended and holds no
+    // answer: the first table has no further row.
+    bool first_table_done() const;
     // Columns aligned on the first table's rows: its own and those of the
     // tables joined by index.
     bool on_first_rows(const Column& column) const;
