@@ -1,5 +1,6 @@
 #include "client/table_walk.h"
 
+#include <algorithm>
 #include <new>
 
 #include "snmp/oid_text.h"
@@ -34,6 +35,14 @@ bool index_under(const std::string& oid, const std::string& column, std::string*
 
 int compare_indexes(const std::string& a, const std::string& b) {
     return oid_text::numeric_order(a.data(), a.size(), b.data(), b.size());
+}
+
+// Tables whose indexes have as many arcs are indexed alike (a job table and
+// an identifier table both by device, length and octets), those with
+// another number are not (the job table by device and job number): the
+// first rows need not be the same row, since either table may lack it.
+bool indexed_alike(const std::string& a, const std::string& b) {
+    return std::count(a.begin(), a.end(), '.') == std::count(b.begin(), b.end(), '.');
 }
 
 // The table a column belongs to: its OID without the last arc.
@@ -166,7 +175,7 @@ bool TableWalk::choose_rows() {
         }
         if (t != 0 && !table.paired) {
             table.paired = true;
-            table.by_index = !tables_[0].ended && *next == tables_[0].row;
+            table.by_index = !tables_[0].ended && indexed_alike(*next, tables_[0].row);
         }
         table.row = table.by_index ? tables_[0].row : *next;
     }

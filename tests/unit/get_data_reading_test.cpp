@@ -366,6 +366,14 @@ TEST(GetDataReading, TablesOfOneWalkPairRowByRow) {
          {"101.1", "104.1"},
          {ids + "101.1=21", ids + "101.2=-", ids + "104.1=22"}},
         {"more identifier rows than jobs", {"1", "2", "3", "4", "5"}, {ids + "1=21", ids + "2=22", ids + "3=23"}},
+        // Indexed alike, whichever row the identifier table starts with: a
+        // job never takes another job's identifier.
+        {"indexed alike, the first job without its identifier row",
+         {"101.2", "104.1"},
+         {ids + "101.1=-", ids + "101.2=21", ids + "104.1=22"}},
+        {"indexed alike, an identifier row before the first job",
+         {"100.7", "101.1", "101.2", "104.1"},
+         {ids + "101.1=22", ids + "101.2=23", ids + "104.1=24"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
