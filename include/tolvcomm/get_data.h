@@ -94,16 +94,19 @@ public:
     // noSuchInstance. The first table's rows are those of its first column
     // (a table whose first column the agent lacks reads as empty), or with
     // rows_of_every_column every index that any of its columns has. Another
-    // table whose first row has the first table's index joins it by index
-    // (a row it lacks is noSuchInstance); a table indexed otherwise is
-    // paired with the first table's rows one by one, in the order each
-    // table's rows come, and once its rows have run out it gives its columns
-    // as noSuchInstance without an index. Every other binding is the
-    // column's OID followed by its table's row index. Rows are handed over as they arrive and not kept.
-    // 0 when the rows end (or `visitor` says stop); the codes of the walk
-    // form otherwise: -7 for an error-status other than noSuchName, -250 for
-    // an answer with another number of bindings, -3 at kMaxWalkRows rows,
-    // and the request's own failures. -2 without columns.
+    // table whose first row's index has as many arcs as the first table's
+    // row joins it by index (a row it lacks is noSuchInstance); a table
+    // indexed otherwise (another number of arcs) is paired with the first
+    // table's rows one by one, in the order each table's rows come, and
+    // once its rows have run out it gives its columns as noSuchInstance
+    // without an index. Every other binding is the column's OID followed by
+    // its table's row index. Rows are handed over as they arrive and not
+    // kept. 0 when the rows end (or `visitor` says stop); the codes of the
+    // walk form otherwise: -7 for an error-status other than noSuchName,
+    // -250 for an answer with another number of bindings, -3 at
+    // kMaxWalkRows rows or after 4 x kMaxWalkRows + 64 requests (a column
+    // that never reaches the first column's row), and the request's own
+    // failures. -2 without columns.
     virtual std::int32_t get_table(IPmcRowVisitor* visitor, bool rows_of_every_column) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "client/table_walk.h"
 
+#include <algorithm>
 #include <new>
 
 #include "snmp/oid_text.h"
@@ -34,6 +35,14 @@ bool index_under(const std::string& oid, const std::string& column, std::string*
 
 int compare_indexes(const std::string& a, const std::string& b) {
     return oid_text::numeric_order(a.data(), a.size(), b.data(), b.size());
+}
+
+// Tables whose indexes have as many arcs are indexed alike (a job table and
+// an identifier table both by device, length and octets), those with
+// another number are not (the job table by device and job number): the
+// first rows need not be the same row, since either table may lack it.
+bool indexed_alike(const std::string& a, const std::string& b) {
+    return std::count(a.begin(), a.end(), '.') == std::count(b.begin(), b.end(), '.');
 }
 
 // The table a column belongs to: its OID without the last arc.
@@ -71,6 +80,14 @@ std::int32_t TableWalk::read_columns() {
 
 bool TableWalk::names_rows(std::size_t column) const {
     return column == 0 || every_column_ || columns_[column].table != 0;
+}
+
+bool TableWalk::first_table_done() const {
+    for (std::size_t at = 0; at < columns_.size(); ++at) {
+        const Column& column = columns_[at];
+        if (column.table == 0 && names_rows(at) && (!column.ended || column.held)) return false;
+    }
+    return true;
 }
 
 std::int32_t TableWalk::ask() {
@@ -158,7 +175,7 @@ bool TableWalk::choose_rows() {
         }
         if (t != 0 && !table.paired) {
             table.paired = true;
-            table.by_index = !tables_[0].ended && *next == tables_[0].row;
+            table.by_index = !tables_[0].ended && indexed_alike(*next, tables_[0].row);
         }
         table.row = table.by_index ? tables_[0].row : *next;
     }
@@ -210,6 +227,9 @@ std::int32_t TableWalk::run(IPmcRowVisitor* visitor, std::uint32_t max_rows) {
             if (exchanges == max_exchanges) return kErrNoMemory;
             bool complete = true;
             if (std::int32_t code = ask(); code != kOk || (code = take_answer(&complete)) != kOk) return code;
+            // A refusal that ended the columns naming the first table's rows
+            // ends the walk: the other columns need not be asked again.
+            if (!complete && first_table_done()) return kOk;
             if (!complete || !choose_rows()) continue;
             if (tables_[0].ended) return kOk;
             if (rows == max_rows) return kErrNoMemory;

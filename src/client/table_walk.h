@@ -7,9 +7,11 @@
 //   others. The first table's rows are those of its first column, or
 //   (every_column) every index any of its columns has; another table's
 //   rows are every index any of its columns has.
-// - Another table whose first row has the first table's index is indexed
-//   alike and joins it by index: a row it lacks is absent, so it can never
-//   lend one job another job's identifier. A table indexed otherwise is
+// - Another table whose first row's index has as many arcs as the first
+//   table's row is indexed alike and joins it by index: a row it lacks (the
+//   first one too) is absent and a row the first table lacks is passed
+//   over, so it can never lend one job another job's identifier. A table
+//   whose index has another number of arcs is indexed otherwise and is
 //   paired row by row, in the order each table's rows come: a job table
 //   indexed by device and number joins the identifier table indexed by the
 //   identifier's octets.
@@ -75,6 +77,9 @@ private:
     bool choose_rows();
     std::int32_t make_row(IPmsPdu* row);
     bool names_rows(std::size_t column) const;
+    // Every column naming the first table's rows has ended and holds no
+    // answer: the first table has no further row.
+    bool first_table_done() const;
     // Columns aligned on the first table's rows: its own and those of the
     // tables joined by index.
     bool on_first_rows(const Column& column) const;

@@ -298,6 +298,52 @@ TEST(GetDataReading, TableWalkEndsAndFails) {
     }
 }
 
+// An SNMPv1 agent refuses a GetNext past the end of its view (noSuchName).
+// Once the column that names the rows is refused the table has no further
+// row: the walk ends with that answer instead of asking the other columns
+// again, one refusal at a time.
+TEST(GetDataReading, ARefusedFirstColumnEndsTheWalk) {
+    const std::string alerts = "1.3.6.1.2.1.43.18.1.1.";
+    const std::string supplies = "1.3.6.1.2.1.43.11.1.1.";
+    const std::string jobs = "1.3.6.1.4.1.46712.8.59.";
+    const struct {
+        const char* what;
+        std::vector<std::string> columns;
+        std::vector<std::string> objects;  // the agent's whole view
+        std::size_t rows;
+        std::size_t exchanges;
+    } cases[] = {
+        {"an empty table after the last object",
+         {alerts + "2", alerts + "4", alerts + "5", alerts + "6", alerts + "7", alerts + "8"},
+         {supplies + "9.1.1"},
+         0,
+         1},
+        {"the first column the last in the view",
+         {supplies + "9", supplies + "8", supplies + "6"},
+         {supplies + "6.1.1", supplies + "6.1.2", supplies + "8.1.1", supplies + "8.1.2", supplies + "9.1.1",
+          supplies + "9.1.2"},
+         2,
+         3},
+        {"joined tables after the last object",
+         {jobs + "6.1.1.4", jobs + "6.1.1.9", jobs + "16.1.1.5", jobs + "10.1.1.7", jobs + "10.1.1.10"},
+         {"1.3.6.1.2.1.1.5.0"},
+         0,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNetwork network;
+        TableAgent agent(network);
+        for (const std::string& oid : c.objects) agent.put(oid, "1", pms_tag::kInteger);
+        auto data = made();
+        for (const std::string& column : c.columns) data->add_oid_string(column.c_str(), false);
+        RowTexts visitor;
+        EXPECT_EQ(data->get_table(&visitor, false), kOk);
+        EXPECT_EQ(visitor.rows.size(), c.rows);
+        EXPECT_EQ(network.sent().size(), c.exchanges);
+    }
+}
+
 // One walk may join several tables. Indexed alike, they join by index (a
 // row one lacks is absent); indexed otherwise (a job table by device and
 // number, its identifier table by the identifier's octets), their rows are
@@ -320,6 +366,14 @@ TEST(GetDataReading, TablesOfOneWalkPairRowByRow) {
          {"101.1", "104.1"},
          {ids + "101.1=21", ids + "101.2=-", ids + "104.1=22"}},
         {"more identifier rows than jobs", {"1", "2", "3", "4", "5"}, {ids + "1=21", ids + "2=22", ids + "3=23"}},
+        // Indexed alike, whichever row the identifier table starts with: a
+        // job never takes another job's identifier.
+        {"indexed alike, the first job without its identifier row",
+         {"101.2", "104.1"},
+         {ids + "101.1=-", ids + "101.2=21", ids + "104.1=22"}},
+        {"indexed alike, an identifier row before the first job",
+         {"100.7", "101.1", "101.2", "104.1"},
+         {ids + "101.1=22", ids + "101.2=23", ids + "104.1=24"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

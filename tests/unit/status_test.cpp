@@ -2,8 +2,10 @@
 // garbled or uneven answer leaves in the records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fake_network.h"
 #include "log_capture.h"
@@ -60,7 +62,7 @@ struct StatusOnScriptedNetwork {
 }  // namespace
 
 // An odd value or a missing column costs that field only, never the job or
-// the rest of the table.
+// the rest of the table, and never gives a job another job's identifier.
 TEST(DeviceStatus, JobsKeepEveryRowWhateverItsColumnsHold) {
     const struct {
         const char* what;
@@ -78,21 +80,48 @@ TEST(DeviceStatus, JobsKeepEveryRowWhateverItsColumnsHold) {
          [](TableAgent& a) { a.put(std::string(kJobs) + ".6.1.1.9.1.8.2.2.2.2.2.2.2.2", "x"); }, kOk, 3},
         {"a job with a four-octet identifier between the others",
          [](TableAgent& a) { put_job_at(a, "1.4.2.2.2.3", 1, "short"); }, kOk, 4},
+        {"the first job without its identifier table's rows",
+         [](TableAgent& a) {
+             a.remove(std::string(kJobs) + ".10.1.1.7.1.8.1.1.1.1.1.1.1.1");
+             a.remove(std::string(kJobs) + ".10.1.1.10.1.8.1.1.1.1.1.1.1.1");
+         },
+         kOk, 3},
+        {"identifier table rows of a job the job table lacks, before the first",
+         [](TableAgent& a) {
+             a.put(std::string(kJobs) + ".10.1.1.7.1.8.0.0.0.0.0.0.0.9", "21", pms_tag::kInteger);
+             a.put(std::string(kJobs) + ".10.1.1.10.1.8.0.0.0.0.0.0.0.9", "");
+         },
+         kOk, 3},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    const auto read_jobs = [](void (*spoil)(TableAgent&), std::int32_t* result) {
         StatusOnScriptedNetwork s;
         put_texts(s.agent);
         put_job(s.agent, "1.1.1.1.1.1.1.1", 1, "first");
         put_job(s.agent, "2.2.2.2.2.2.2.2", 17, "second");
         put_job(s.agent, "3.3.3.3.3.3.3.3", 1, "third");
-        c.spoil(s.agent);
+        spoil(s.agent);
         std::int32_t count = -1;
-        EXPECT_EQ(s.status.job_count(0, &count), c.result);
-        EXPECT_EQ(count, c.kept);
-        JOVJobInfo job{};
-        for (std::int32_t i = 0; i < count; ++i) ASSERT_EQ(s.status.job(i, &job), kOk);
-        EXPECT_EQ(s.status.job(count, &job), kErrIndexRange);
+        *result = s.status.job_count(0, &count);
+        std::vector<JOVJobInfo> jobs(static_cast<std::size_t>(std::max(count, 0)));
+        for (std::int32_t i = 0; i < count; ++i) EXPECT_EQ(s.status.job(i, &jobs[static_cast<std::size_t>(i)]), kOk);
+        JOVJobInfo past{};
+        EXPECT_EQ(s.status.job(count, &past), kErrIndexRange);
+        return jobs;
+    };
+    std::int32_t result = 0;
+    const std::vector<JOVJobInfo> sound = read_jobs([](TableAgent&) {}, &result);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<JOVJobInfo> jobs = read_jobs(c.spoil, &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(jobs.size(), static_cast<std::size_t>(c.kept));
+        for (const JOVJobInfo& job : jobs) {
+            for (const JOVJobInfo& want : sound) {
+                if (std::strcmp(job.name, want.name) == 0) {
+                    EXPECT_STREQ(job.jobId, want.jobId) << job.name;
+                }
+            }
+        }
     }
 }
 
