@@ -88,25 +88,36 @@ std::int32_t next_code(RowReader& row, std::int32_t (*rule)(const char*), std::i
 // are all of one walk or none, so a host never takes a partial table for
 // the whole.
 template <class Record, std::size_t N>
-std::int32_t collect(const DeviceEndpoint& device, const char* const (&columns)[N], std::vector<Record>* records,
+std::int32_t collect(const DeviceEndpoint& device, const char* const (&columns)[N], RecordTable<Record>* table,
                      std::int32_t* count, std::int32_t (*read)(RowReader&, Record*, bool*)) {
-    records->clear();
+    table->clear();
     const std::int32_t code = walk_table(device, columns, [&](RowReader& row) {
         Record record{};
         bool keep = true;
         if (const std::int32_t row_code = read(row, &record, &keep); row_code != kOk) return row_code;
-        if (keep) records->push_back(record);
+        if (keep) {
+            table->records.push_back(record);
+            table->texts.push_back(row.whole_texts_in(&record, sizeof record));
+        }
         return kOk;
     });
-    if (code != kOk) records->clear();
-    *count = static_cast<std::int32_t>(records->size());
+    if (code != kOk) table->clear();
+    *count = static_cast<std::int32_t>(table->records.size());
     return code;
 }
 
 template <class Record>
-std::int32_t copy_out(const std::vector<Record>& records, std::int32_t index, Record* record) {
-    if (index < 0 || static_cast<std::size_t>(index) >= records.size()) return kErrIndexRange;
-    *record = records[static_cast<std::size_t>(index)];
+std::int32_t copy_out(const RecordTable<Record>& table, std::int32_t index, Record* record) {
+    if (index < 0 || static_cast<std::size_t>(index) >= table.records.size()) return kErrIndexRange;
+    *record = table.records[static_cast<std::size_t>(index)];
+    return kOk;
+}
+
+template <class Record>
+std::int32_t text_of(const RecordTable<Record>& table, std::int32_t index, std::int32_t field_offset,
+                     const std::string** octets) {
+    if (index < 0 || static_cast<std::size_t>(index) >= table.texts.size()) return kErrIndexRange;
+    *octets = table.texts[static_cast<std::size_t>(index)].find(static_cast<std::size_t>(field_offset));
     return kOk;
 }
 }  // namespace
@@ -235,6 +246,21 @@ std::int32_t CJOVDeviceStatus::supply(std::int32_t index, JOVSupplyInfo* record)
 }
 std::int32_t CJOVDeviceStatus::job(std::int32_t index, JOVJobInfo* record) const {
     return copy_out(jobs_, index, record);
+}
+
+std::int32_t CJOVDeviceStatus::record_text(std::int32_t table, std::int32_t index, std::int32_t field_offset,
+                                           const std::string** octets) const {
+    if (!is_printer_text_field(table, field_offset)) return kErrBadArgument;
+    switch (table) {
+        case JOV_TABLE_STORAGE: return text_of(storage_, index, field_offset, octets);
+        case JOV_TABLE_DEVICE: return text_of(devices_, index, field_offset, octets);
+        case JOV_TABLE_INPUT_TRAY: return text_of(input_trays_, index, field_offset, octets);
+        case JOV_TABLE_OUTPUT_TRAY: return text_of(output_trays_, index, field_offset, octets);
+        case JOV_TABLE_TONER: return text_of(toners_, index, field_offset, octets);
+        case JOV_TABLE_ALERT: return text_of(alerts_, index, field_offset, octets);
+        case JOV_TABLE_JOB: return text_of(jobs_, index, field_offset, octets);
+        default: return text_of(supplies_, index, field_offset, octets);
+    }
 }
 
 std::int32_t CJOVDeviceStatus::printer_info(JOVPrinterInfo* record) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugin/device_request.h"
+#include "plugin/whole_texts.h"
 #include "tolvprobe/jov.h"
 #include "tolvprobe/option.h"
 
@@ -55,6 +56,11 @@ public:
     std::int32_t alert(std::int32_t index, JOVAlertInfo* record) const;
     std::int32_t supply(std::int32_t index, JOVSupplyInfo* record) const;
     std::int32_t job(std::int32_t index, JOVJobInfo* record) const;
+    // A text of a record whole (JOVGetRecordText): -2 for a table or field
+    // offset that names no text of the printer, -11 for an index outside
+    // the records; *octets is null for a text the printer left out.
+    std::int32_t record_text(std::int32_t table, std::int32_t index, std::int32_t field_offset,
+                             const std::string** octets) const;
 
     std::int32_t printer_info(JOVPrinterInfo* record);
     // which 0: the Printer MIB's console localisation, 1: the vendor's.
@@ -70,7 +76,8 @@ public:
 
 private:
     DeviceEndpoint endpoint(bool write) const;
-    std::int32_t localised_text(std::int32_t device, std::int32_t value, char* field, std::size_t width);
+    // The vendor's text of (device, value) in its character set, whole.
+    std::int32_t localised_text(std::int32_t device, std::int32_t value, std::string* text);
 
     // Where requests go and with which credentials (the texts point into the
     // credentials object, which outlives this one).
@@ -80,14 +87,14 @@ private:
     bool read_community_set_ = false;
     char write_community_[256] = "private";
 
-    std::vector<JOVStorageInfo> storage_;
-    std::vector<JOVDeviceInfo> devices_;
-    std::vector<JOVInputTrayInfo> input_trays_;
-    std::vector<JOVOutputTrayInfo> output_trays_;
-    std::vector<JOVTonerInfo> toners_;
-    std::vector<JOVAlertInfo> alerts_;
-    std::vector<JOVSupplyInfo> supplies_;
-    std::vector<JOVJobInfo> jobs_;
+    RecordTable<JOVStorageInfo> storage_;
+    RecordTable<JOVDeviceInfo> devices_;
+    RecordTable<JOVInputTrayInfo> input_trays_;
+    RecordTable<JOVOutputTrayInfo> output_trays_;
+    RecordTable<JOVTonerInfo> toners_;
+    RecordTable<JOVAlertInfo> alerts_;
+    RecordTable<JOVSupplyInfo> supplies_;
+    RecordTable<JOVJobInfo> jobs_;
     std::int32_t printer_status_ = 0;
     std::int32_t printer_errors_ = 0;
     std::int32_t standard_charset_ = 0;

@@ -46,6 +46,7 @@ Commands::Commands(CLI::App& app) {
     find->callback([this] {
         chosen_ = [this] {
             return guarded(options_.json, [this] {
+                find_.form = options_.json ? TextForm::kText : TextForm::kTerminal;
                 const json report = find_printers(options_, find_);
                 options_.json ? print_json(report) : print_find(std::cout, report);
             });
@@ -162,6 +163,7 @@ CLI::App* Commands::printer_command(CLI::App& app, const char* name, const char*
         chosen_ = [this, read, print] {
             return guarded(options_.json, [&] {
                 PrinterSession session(options_);
+                if (!options_.json) session.set_text_form(TextForm::kTerminal);
                 session.bind(address_);
                 const json report = read(session);
                 options_.json ? print_json(report) : print(std::cout, report);

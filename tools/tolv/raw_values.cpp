@@ -187,7 +187,7 @@ SystemGroup read_system_group(const std::string& address, const SnmpOptions& opt
             for (std::uint32_t i = 0; bindings != nullptr && i < bindings->get_count(); ++i) {
                 const IPmsValue* value = bindings->get(i)->get_value();
                 const bool text = value != nullptr && value->get_type() == 0x04;  // else noSuchInstance
-                texts.push_back(text ? escape_text(bytes_of(value)) : std::string());
+                texts.push_back(text ? bytes_of(value) : std::string());
             }
             return false;
         }

@@ -26,8 +26,9 @@ std::vector<RawValue> raw_walk(const std::string& address, const std::string& ro
 // "OID = TYPE: value", as snmpget -On prints it.
 std::string net_snmp_line(const RawValue& value);
 
-// The texts of a printer's system group, read in one exchange (empty
-// where the printer has none); throws ToolError when it does not answer.
+// The texts of a printer's system group as it sent them, read in one
+// exchange (empty where the printer has none); throws ToolError when it
+// does not answer.
 struct SystemGroup {
     std::string description;  // sysDescr.0
     std::string name;         // sysName.0

@@ -26,11 +26,12 @@ json read_poll_report(const std::string& address, const SnmpOptions& options) {
     session.bind_fitting(address);
     const SystemGroup system = read_system_group(address, options);
     const json devices = read_devices(session);
+    const std::string description = session.text(system.description);
     json report = {{"reading", session.reads_any_model() ? "standard" : "model"},
-                   {"name", system.name},
-                   {"location", system.location},
-                   {"description", system.description},
-                   {"model", model_of(devices, system.description)},
+                   {"name", session.text(system.name)},
+                   {"location", session.text(system.location)},
+                   {"description", description},
+                   {"model", model_of(devices, description)},
                    {"state", read_printer_state(session)},
                    {"supplies", read_supplies(session)},
                    {"inputTrays", read_input_trays(session)},
