@@ -253,11 +253,14 @@ class Recording(unittest.TestCase):
         "1.3.6.1.4.1.32473.99.12.0|70|18446744073709551615",
         "1.3.6.1.4.1.32473.99.13.0|4|",
     ]
-    RECORDED = {"qt58": QT58, "sparse": SPARSE, "laser": OTHER_VENDOR, "utf16": UTF16}
+    # Recordings by the community that selects them (the agent's readiness
+    # check asks "public").
+    RECORDED = {"public": QT58, "sparse": SPARSE, "laser": OTHER_VENDOR, "utf16": UTF16}
 
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="tolv-recording-")
+        os.chmod(cls.folder, 0o755)  # the agent, run as nobody, writes its log below
         cls.data = os.path.join(cls.folder, "data")
         os.mkdir(cls.data)
         cls.said = {}
@@ -267,10 +270,13 @@ class Recording(unittest.TestCase):
         with open(os.path.join(cls.data, "types.snmprec"), "w") as out:
             out.write("\n".join(cls.EVERY_TYPE) + "\n")
         # Its own agent, with the SNMPv3 user (Counter64 does not travel in SNMPv1).
-        subprocess.run([AGENT, "start", os.path.join(cls.folder, "agent"), REPLAY, "161", cls.data,
-                        "--v3-user=operator", "--v3-auth-key=operator-auth-key", "--v3-auth-proto=SHA",
-                        "--v3-priv-key=operator-priv-key", "--v3-priv-proto=AES"],
-                       check=True, capture_output=True, timeout=120)
+        started = subprocess.run([AGENT, "start", os.path.join(cls.folder, "agent"), REPLAY, "161", cls.data,
+                                  "--v3-user=operator", "--v3-auth-key=operator-auth-key", "--v3-auth-proto=SHA",
+                                  "--v3-priv-key=operator-priv-key", "--v3-priv-proto=AES"],
+                                 capture_output=True, timeout=120)
+        if started.returncode != 0:  # the agent stopped itself
+            shutil.rmtree(cls.folder)
+            raise AssertionError(f"the agent did not start: {started.stderr.decode(errors='replace')}")
 
     @classmethod
     def tearDownClass(cls):
@@ -286,12 +292,12 @@ class Recording(unittest.TestCase):
         return printer, recording
 
     def test_a_recording_reads_as_the_printer(self):
-        self.assertRegex(self.said["qt58"], r"^Recorded \d+ values of 127.0.0.2 in .*qt58.snmprec.\n$")
-        for name, extra in (("qt58", ()), ("sparse", ()), ("laser", ("--any-model",)), ("utf16", ("--any-model",))):
+        self.assertRegex(self.said["public"], r"^Recorded \d+ values of 127.0.0.2 in .*public.snmprec.\n$")
+        for name, extra in (("public", ()), ("sparse", ()), ("laser", ("--any-model",)), ("utf16", ("--any-model",))):
             with self.subTest(printer=name):
                 printer, recording = self.replayed(name, "status", *extra)
                 self.assertEqual(recording, printer)
-        for name in ("qt58", "sparse"):
+        for name in ("public", "sparse"):
             with self.subTest(jobs=name):
                 printer, recording = self.replayed(name, "jobs")
                 self.assertEqual(recording, printer)
