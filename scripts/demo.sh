@@ -32,7 +32,7 @@ tests/netns/lab.sh tests/netns/printers.lab "$tolv" find -6 -t 1.5 -r 0
 step "Binding the printer and reading its installed options"
 show "$tolv" options 127.0.0.2
 
-step "Its status: state and errors, toner, trays, alerts, storage, devices"
+step "Its status: identity, state and errors, page counters, supplies, trays, alerts, storage, devices"
 show "$tolv" status 127.0.0.2
 
 step "Its jobs, with the printer's own texts in its character set (UTF-8)"
@@ -55,6 +55,9 @@ show "$tolv" find --dest 127.0.0.3 --any-model
 show "$tolv" status 127.0.0.3 --any-model
 echo "(an ink printer of a third maker that leaves columns out, as real printers do)"
 show "$tolv" status 127.0.0.10 --any-model
+
+step "What the people who look after a fleet read: identity, page counters, supply states and alerts in words"
+show "$tolv" status 127.0.0.21 --any-model
 
 step "A printer that leaves objects and columns out still shows its rows; silence is a time-out"
 show "$tolv" status 127.0.0.7

@@ -23,6 +23,7 @@ printers=(
   "qt58-busy 127.0.0.9"
   "inkjet 127.0.0.10"
   "qt58-numbered 127.0.0.20"
+  "colour-laser 127.0.0.21"
   "qt58-sjis 127.0.0.40"
   "utf16-laser 127.0.0.41"
 )

@@ -84,6 +84,16 @@ std::int32_t read_integer(const DeviceEndpoint& device, const char* oid, bool ad
 // Gauge32); anything else (text, NULL, an exception) as -1.
 std::int32_t number_of(const IPmsValue* value);
 
+// The text of an OID's arcs after `column` and its dot (in `text`); null
+// when the OID does not lie under the column.
+const char* index_after(const IPmsOid* oid, const char* column, std::string* text);
+
+// The first arc of an index text, within 31 bits.
+bool first_arc(const char* index, std::int32_t* arc);
+
+// The last arc of an index text, within 31 bits; -1 when there is none.
+std::int32_t last_arc(const char* index);
+
 // Reads the columns of one row of a table walk, front to back. A column the
 // device lacks at this row (marked noSuchInstance by the walk) reads as -1,
 // as the empty text, or as no value.
@@ -100,6 +110,8 @@ public:
     std::int32_t next_text(char* field, std::size_t width);
     // The texts read whole into the fields of the record at `record`.
     WholeTexts whole_texts_in(const void* record, std::size_t size) const;
+    // The last text read, whole.
+    const std::string& last_text() const { return texts_.back().second; }
     // The next binding whole; the caller releases both parts. An absent
     // column gives its OID and a null value.
     std::int32_t next_binding(IPmsOid** oid, IPmsValue** value);

@@ -8,6 +8,20 @@
 
 namespace tolv::plugin {
 
+void WholeTexts::add(std::size_t field_offset, std::string octets) {
+    for (auto& [offset, text] : texts_) {
+        if (offset == field_offset) {
+            text = std::move(octets);
+            return;
+        }
+    }
+    texts_.emplace_back(field_offset, std::move(octets));
+}
+
+void WholeTexts::merge(const WholeTexts& other) {
+    for (const auto& [offset, text] : other.texts_) add(offset, text);
+}
+
 const std::string* WholeTexts::find(std::size_t field_offset) const {
     for (const auto& [offset, octets] : texts_) {
         if (offset == field_offset) return &octets;
@@ -35,6 +49,12 @@ bool is_printer_text_field(std::int32_t table, std::int32_t field_offset) {
             return among({offsetof(JOVJobInfo, text1), offsetof(JOVJobInfo, text2), offsetof(JOVJobInfo, text3),
                           offsetof(JOVJobInfo, name)});
         case JOV_TABLE_SUPPLY: return among({offsetof(JOVSupplyInfo, description)});
+        case JOV_TABLE_IDENTITY:
+            return among({offsetof(JOVIdentityInfo, name), offsetof(JOVIdentityInfo, description),
+                          offsetof(JOVIdentityInfo, location), offsetof(JOVIdentityInfo, contact),
+                          offsetof(JOVIdentityInfo, model), offsetof(JOVIdentityInfo, serialNumber),
+                          offsetof(JOVIdentityInfo, firmware)});
+        case JOV_TABLE_ALERT_DETAIL: return among({offsetof(JOVAlertDetailInfo, description)});
         default: return false;
     }
 }

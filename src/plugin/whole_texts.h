@@ -15,24 +15,15 @@ namespace tolv::plugin {
 // The printer's texts of one record, each by the offset of its field.
 class WholeTexts {
 public:
-    void add(std::size_t field_offset, std::string octets) { texts_.emplace_back(field_offset, std::move(octets)); }
+    // Replaces a text the field had.
+    void add(std::size_t field_offset, std::string octets);
+    // Adds (or replaces) each text of `other`.
+    void merge(const WholeTexts& other);
     // Null for a field the printer gave no text for.
     const std::string* find(std::size_t field_offset) const;
 
 private:
     std::vector<std::pair<std::size_t, std::string>> texts_;
-};
-
-// A record table's records and, beside each, its texts whole.
-template <class Record>
-struct RecordTable {
-    std::vector<Record> records;
-    std::vector<WholeTexts> texts;
-
-    void clear() {
-        records.clear();
-        texts.clear();
-    }
 };
 
 // Whether `field_offset` is the offset of a text field of the printer in

@@ -141,5 +141,25 @@ TEST(AnyModel, APrinterInUtf16GivesItsTextsWhole) {
                                sizeof octets, &length),
               kOk);
     EXPECT_EQ(std::string(octets, static_cast<std::size_t>(length)), tray_1);
+
+    // Its serial number begins with a zero octet: the record's field is
+    // empty, yet the printer gave one.
+    JOVIdentityInfo identity{};
+    ASSERT_EQ(JOVGetIdentityInfo(context.handle, &identity), kOk);
+    EXPECT_STREQ(identity.serialNumber, "");
+    ASSERT_EQ(JOVGetRecordText(context.handle, JOV_TABLE_IDENTITY, 0, offsetof(JOVIdentityInfo, serialNumber),
+                               octets, sizeof octets, &length),
+              kOk);
+    EXPECT_EQ(std::string(octets, static_cast<std::size_t>(length)), "\0L\0X\0003\0J\0-\0000\0000\0000\0000\0004\0002"s);
+    ASSERT_EQ(JOVGetRecordText(context.handle, JOV_TABLE_IDENTITY, 0, offsetof(JOVIdentityInfo, model), octets,
+                               sizeof octets, &length),
+              kOk);
+    EXPECT_EQ(length, 28);  // "Corvid LX-300J", the printer device's
+    ASSERT_EQ(JOVGetNumberOfAlertDetailInfo(context.handle, &count), kOk);
+    ASSERT_EQ(count, 3);
+    ASSERT_EQ(JOVGetRecordText(context.handle, JOV_TABLE_ALERT_DETAIL, 1, offsetof(JOVAlertDetailInfo, description),
+                               octets, sizeof octets, &length),
+              kOk);
+    EXPECT_EQ(std::string(octets, static_cast<std::size_t>(length)), "\x75\x28\x7D\x19\xD8\x00\x52\x07\x30\x8C"s);
 }
 

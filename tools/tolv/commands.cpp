@@ -56,10 +56,14 @@ Commands::Commands(CLI::App& app) {
 
     printer_command(app, "options", "the installed options: units, disk, memory, duplex, input trays", read_options,
                     print_options);
-    CLI::App* status = printer_command(app, "status", "state and errors, toner, trays, alerts, storage and devices",
-                                       read_status, print_status);
+    CLI::App* status = printer_command(
+        app, "status", "identity, state and errors, page counters, supplies, trays, alerts, storage and devices",
+        [this](PrinterSession& s) { return read_status(s, low_percent_ / 100.0); }, print_status);
     status->add_flag("--any-model", options_.any_model,
                      "read any maker's printer through the standard MIBs (every supply it lists)");
+    status->add_option("--low", low_percent_, "a supply at or below this percentage reads as low")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
     printer_command(app, "charset", "the character sets of the printer's texts", read_charsets, print_charsets);
     CLI::App* jobs = app.add_subcommand("jobs", "the printer's jobs");
     jobs->add_option("--kind", kind_, "all jobs, the normal ones, or the special ones (type 17)")

@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "plugin_library.h"
+#include "printer_words.h"
+#include "supply_reading.h"
 #include "text_escape.h"
 #include "tool_error.h"
 
@@ -105,14 +107,6 @@ std::string supply_type_text(std::int32_t type) {
     return type < 0 ? "" : "supply type " + std::to_string(type);  // -1: the printer does not say
 }
 
-const char* severity_text(std::int32_t severity) {
-    switch (severity) {
-        case 3: return "critical";
-        case 4: return "warning";
-        case 5: return "warning";
-        default: return "other";
-    }
-}
 
 // A level in percent of a capacity, or null when the printer does not say:
 // -2 unknown, -3 some remaining, -1 other.
@@ -136,6 +130,8 @@ std::string time_text(const JOVDateTime& t) {
                   t.seconds);
     return out;
 }
+
+constexpr std::int32_t kNoTexts = 0;  // a table whose records hold no text of the printer's
 
 template <class Record, class Count, class Copy, class Describe>
 json read_table(PrinterSession& session, const char* what, std::int32_t table, Count count_of, Copy copy,
@@ -232,27 +228,83 @@ json read_input_trays(PrinterSession& session) {
         });
 }
 
-json read_supplies(PrinterSession& session) {
+json read_supplies(PrinterSession& session, double low_fraction) {
     const JovApi& api = jov();
-    return read_table<JOVSupplyInfo>(
+    json supplies = read_table<JOVSupplyInfo>(
         session, "reading the supplies", JOV_TABLE_SUPPLY, api.JOVGetNumberOfSupplyInfo, api.JOVGetSupplyInfo,
-        [](const JOVSupplyInfo& r, const RecordTexts& text) {
-            return json{{"description", text(r.description)}, {"type", r.type},
-                        {"typeText", supply_type_text(r.type)}, {"class", r.supplyClass},
-                        {"level", r.level},                    {"maxCapacity", r.maxCapacity},
-                        {"supplyUnit", r.supplyUnit},          {"levelText", level_text(r.level)},
-                        {"percent", percent(r.level, r.maxCapacity)}};
+        [low_fraction](const JOVSupplyInfo& r, const RecordTexts& text) {
+            const SupplyReading reading = read_supply(r.supplyClass, r.level, r.maxCapacity, low_fraction);
+            json supply = {{"description", text(r.description)}, {"type", r.type},
+                           {"typeText", supply_type_text(r.type)}, {"class", r.supplyClass},
+                           {"level", r.level},                    {"maxCapacity", r.maxCapacity},
+                           {"supplyUnit", r.supplyUnit},          {"levelText", level_text(r.level)},
+                           {"state", reading.state},              {"receptacle", reading.receptacle},
+                           {"percent", nullptr},                  {"fullPercent", nullptr}};
+            // A receptacle's level is the space it has left: it shows how
+            // full it is, never a level that could read as nearly empty.
+            if (reading.fraction) {
+                supply[reading.receptacle ? "fullPercent" : "percent"] =
+                    static_cast<int>(*reading.fraction * 100 + 0.5);
+            }
+            return supply;
         });
+    // The colours of the same rows, from the colorant table.
+    for (std::size_t i = 0; i < supplies.size(); ++i) {
+        JOVSupplyDetailInfo detail{};
+        session.check(api.JOVGetSupplyDetailInfo(session.handle(), static_cast<std::int32_t>(i), &detail),
+                      "reading the supplies");
+        supplies[i]["index"] = detail.supplyIndex;
+        supplies[i]["colour"] = session.text(detail.colorant);
+    }
+    return supplies;
 }
 
 json read_alerts(PrinterSession& session) {
     const JovApi& api = jov();
-    return read_table<JOVAlertInfo>(
-        session, "reading the alerts", JOV_TABLE_ALERT, api.JOVGetNumberOfAlertInfo, api.JOVGetAlertInfo,
-        [](const JOVAlertInfo& r, const RecordTexts& text) {
-            return json{{"description", text(r.description)}, {"severity", r.severityLevel},
-                        {"severityText", severity_text(r.severityLevel)}, {"group", r.group},
-                        {"groupIndex", r.groupIndex}, {"location", r.location}, {"code", r.code}};
+    return read_table<JOVAlertDetailInfo>(
+        session, "reading the alerts", JOV_TABLE_ALERT_DETAIL, api.JOVGetNumberOfAlertDetailInfo,
+        api.JOVGetAlertDetailInfo, [](const JOVAlertDetailInfo& r, const RecordTexts& text) {
+            return json{{"description", text(r.description)},
+                        {"index", r.alertIndex},
+                        {"severity", r.severityLevel},
+                        {"severityText", severity_text(r.severityLevel)},
+                        {"trainingLevel", r.trainingLevel},
+                        {"trainingText", training_level_text(r.trainingLevel)},
+                        {"group", r.group},
+                        {"groupText", alert_group_text(r.group)},
+                        {"groupIndex", r.groupIndex},
+                        {"location", r.location},
+                        {"code", r.code},
+                        {"codeText", alert_code_text(r.code)},
+                        {"time", r.time}};
+        });
+}
+
+json read_identity(PrinterSession& session) {
+    JOVIdentityInfo r{};
+    session.check(jov().JOVGetIdentityInfo(session.handle(), &r), "reading the identity");
+    const RecordTexts text(session, JOV_TABLE_IDENTITY, 0, r);
+    return {{"name", text(r.name)},
+            {"description", text(r.description)},
+            {"location", text(r.location)},
+            {"contact", text(r.contact)},
+            {"model", text(r.model)},
+            {"serialNumber", text(r.serialNumber)},
+            {"firmware", text(r.firmware)},
+            {"sysObjectID", session.text(r.objectID)},
+            {"upTimeSeconds", r.upTime / 100}};
+}
+
+json read_markers(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVMarkerInfo>(
+        session, "reading the page counters", kNoTexts, api.JOVGetNumberOfMarkerInfo, api.JOVGetMarkerInfo,
+        [](const JOVMarkerInfo& r, const RecordTexts&) {
+            return json{{"marker", r.markerIndex},
+                        {"unit", r.counterUnit},
+                        {"unitText", counter_unit_text(r.counterUnit)},
+                        {"lifeCount", (r.counts & 1) != 0 ? json(r.lifeCount) : json(nullptr)},
+                        {"powerOnCount", (r.counts & 2) != 0 ? json(r.powerOnCount) : json(nullptr)}};
         });
 }
 
@@ -267,9 +319,12 @@ json read_devices(PrinterSession& session) {
         });
 }
 
-json read_status(PrinterSession& session) {
+json read_status(PrinterSession& session, double low_fraction) {
     const JovApi& api = jov();
-    json report = {{"printer", session.address()}, {"state", read_printer_state(session)}};
+    json report = {{"printer", session.address()},
+                   {"identity", read_identity(session)},
+                   {"state", read_printer_state(session)}};
+    report["markers"] = read_markers(session);
     report["inputTrays"] = read_input_trays(session);
     report["outputTrays"] = read_table<JOVOutputTrayInfo>(
         session, "reading the output trays", JOV_TABLE_OUTPUT_TRAY, api.JOVGetNumberOfOutputTrayInfo,
@@ -284,7 +339,7 @@ json read_status(PrinterSession& session) {
                         {"maxCapacity", r.maxCapacity},      {"supplyUnit", r.supplyUnit},
                         {"levelText", level_text(r.level)},  {"percent", percent(r.level, r.maxCapacity)}};
         });
-    report["supplies"] = read_supplies(session);
+    report["supplies"] = read_supplies(session, low_fraction);
     report["anyModel"] = session.reads_any_model();
     report["alerts"] = read_alerts(session);
     report["storage"] = read_table<JOVStorageInfo>(
