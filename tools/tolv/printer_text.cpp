@@ -25,12 +25,12 @@ struct Charset {
 // Windows' form of it (CP932), which printers send: ASCII in its lower
 // half (a backslash, not a yen sign) and the NEC and IBM extensions.
 constexpr Charset kCharsets[] = {
-    {3, "ASCII"},         {4, "ISO-8859-1"},    {5, "ISO-8859-2"},  {6, "ISO-8859-3"},  {7, "ISO-8859-4"},
-    {8, "ISO-8859-5"},    {9, "ISO-8859-6"},    {10, "ISO-8859-7"}, {11, "ISO-8859-8"}, {12, "ISO-8859-9"},
-    {17, "CP932"},        {18, "EUC-JP"},       {38, "EUC-KR"},     {111, "ISO-8859-15"}, {113, "GBK"},
-    {114, "GB18030"},     {2024, "CP932"},      {2025, "GB2312"},   {2026, "BIG5"},     {2250, "CP1250"},
-    {2251, "CP1251"},     {2252, "CP1252"},     {2253, "CP1253"},   {2254, "CP1254"},   {2255, "CP1255"},
-    {2256, "CP1256"},     {2257, "CP1257"},     {2258, "CP1258"},
+    {3, "ASCII"},      {4, "ISO-8859-1"}, {5, "ISO-8859-2"},  {6, "ISO-8859-3"},    {7, "ISO-8859-4"},
+    {8, "ISO-8859-5"}, {9, "ISO-8859-6"}, {10, "ISO-8859-7"}, {11, "ISO-8859-8"},   {12, "ISO-8859-9"},
+    {17, "CP932"},     {18, "EUC-JP"},    {38, "EUC-KR"},     {111, "ISO-8859-15"}, {113, "GBK"},
+    {114, "GB18030"},  {2024, "CP932"},   {2025, "GB2312"},   {2026, "BIG5"},       {2250, "CP1250"},
+    {2251, "CP1251"},  {2252, "CP1252"},  {2253, "CP1253"},   {2254, "CP1254"},     {2255, "CP1255"},
+    {2256, "CP1256"},  {2257, "CP1257"},  {2258, "CP1258"},
 };
 
 const char* iconv_name(std::int32_t charset) {
@@ -81,7 +81,11 @@ void decode_with_iconv(const std::string& octets, const char* name, std::size_t 
     iconv_t converter = iconv_open("UTF-8", name);
     if (converter == reinterpret_cast<iconv_t>(-1)) {  // no such module here: ASCII at least
         for (const char& octet : octets) {
-            if (static_cast<unsigned char>(octet) < 0x80) pieces->text(&octet, 1); else pieces->undecoded(&octet, 1);
+            if (static_cast<unsigned char>(octet) < 0x80) {
+                pieces->text(&octet, 1);
+            } else {
+                pieces->undecoded(&octet, 1);
+            }
         }
         return;
     }

@@ -1,7 +1,6 @@
 #include "snmprec_record.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <utility>
@@ -11,12 +10,13 @@
 namespace tolv::tool {
 
 namespace {
+// The octets as snmpsimd's hexadecimal values hold them: two digits each.
 std::string hex_of(const std::string& octets) {
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
-    char pair[3];
     for (const unsigned char octet : octets) {
-        std::snprintf(pair, sizeof pair, "%02x", octet);
-        out += pair;
+        out += kDigits[octet >> 4];
+        out += kDigits[octet & 0x0F];
     }
     return out;
 }
