@@ -477,7 +477,8 @@ std::int32_t JOVGetRecordText(void* handle, std::int32_t table, std::int32_t ind
             const std::string* octets = nullptr;
             if (const std::int32_t code = s.record_text(table, index, field, &octets); code != kOk) return code;
             const std::size_t whole = octets != nullptr ? octets->size() : 0;
-            if (whole > 0) std::memcpy(buffer, octets->data(), std::min(whole, static_cast<std::size_t>(size)));
+            const std::size_t copied = std::min(whole, static_cast<std::size_t>(size));
+            if (copied > 0) std::memcpy(buffer, octets->data(), copied);
             *length = static_cast<std::int32_t>(whole);
             return kOk;
         });

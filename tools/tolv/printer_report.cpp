@@ -37,9 +37,9 @@ private:
             const std::int32_t code = jov().JOVGetRecordText(session_.handle(), table_, index_, offset, octets.data(),
                                                              static_cast<std::int32_t>(octets.size()), &length);
             if (code != 0) return field;  // as the record holds it
-            const bool whole = static_cast<std::size_t>(length) <= octets.size();
-            octets.resize(static_cast<std::size_t>(length));
-            if (whole) return octets;
+            const bool complete = static_cast<std::size_t>(length) <= octets.size();
+            octets.resize(static_cast<std::size_t>(length));  // a longer text: asked again whole
+            if (complete) return octets;
         }
     }
 
