@@ -25,6 +25,8 @@ printers=(
   "qt58-numbered 127.0.0.20"
   "colour-laser 127.0.0.21"
   "qt58-refusing 127.0.0.11"
+  "qt58-sjis 127.0.0.40"
+  "utf16-laser 127.0.0.41"
 )
 
 command=${1:?usage: printers.sh start|stop STATE_DIR | list}

@@ -367,6 +367,43 @@ JOV_API int32_t JOVGetSupplyDetailInfo(void* handle, int32_t index, JOVSupplyDet
 JOV_API int32_t JOVGetNumberOfAlertDetailInfo(void* handle, int32_t* count);
 JOV_API int32_t JOVGetAlertDetailInfo(void* handle, int32_t index, JOVAlertDetailInfo* record);
 
+/* ---- Extension: texts whole ---------------------------------------------
+ *
+ * A text field of a record ends at the first zero octet and is cut to its
+ * width, so a text in UTF-16 (whose characters hold zero octets) or one
+ * longer than its field does not reach a host whole through the record.
+ * JOVGetRecordText gives the octets of one text of a record that the last
+ * read of its table keeps, as the printer sent them: the text of its column
+ * (for the job texts text1 to text3, the vendor's localised text). A host
+ * decodes them by the character set of JOVGetCharSet: 0 (the console
+ * localisation) for the texts of the system group, the Printer MIB and
+ * Host Resources, 1 (the vendor's) for the job texts.
+ *
+ * table names the records (JOV_TABLE_...); field is the offset of the text
+ * field in its record, for example offsetof(JOVInputTrayInfo, name). The
+ * first min(size, length) octets go to buffer (no NUL is added), and
+ * *length receives the text's whole length: a larger buffer takes the rest.
+ * A text the printer left out has length 0. Results: 0; -2 for a null or
+ * unknown handle, a null length, a negative size, a null buffer with a
+ * size, an unknown table or an offset that is no text field of the
+ * printer's (jobId and objectID are not); -8 no device bound; -11 an
+ * index outside the records (the identity's, when the last
+ * JOVGetIdentityInfo failed or none was asked). */
+
+#define JOV_TABLE_STORAGE 1       /* JOVStorageInfo */
+#define JOV_TABLE_DEVICE 2        /* JOVDeviceInfo */
+#define JOV_TABLE_INPUT_TRAY 3    /* JOVInputTrayInfo */
+#define JOV_TABLE_OUTPUT_TRAY 4   /* JOVOutputTrayInfo */
+#define JOV_TABLE_TONER 5         /* JOVTonerInfo */
+#define JOV_TABLE_ALERT 6         /* JOVAlertInfo */
+#define JOV_TABLE_JOB 7           /* JOVJobInfo */
+#define JOV_TABLE_SUPPLY 8        /* JOVSupplyInfo */
+#define JOV_TABLE_IDENTITY 9      /* JOVIdentityInfo: index 0, the last JOVGetIdentityInfo */
+#define JOV_TABLE_ALERT_DETAIL 10 /* JOVAlertDetailInfo */
+
+JOV_API int32_t JOVGetRecordText(void* handle, int32_t table, int32_t index, int32_t field, char* buffer,
+                                 int32_t size, int32_t* length);
+
 #ifdef __cplusplus
 }
 #define TOLVPROBE_STATIC_ASSERT static_assert

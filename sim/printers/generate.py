@@ -34,6 +34,9 @@ qt58-refusing the supported model that refuses its alert table: every request
               that meets its first alert answers genErr (snmpsimd's error
               variation says resourceUnavailable, which SNMPv1 answers as
               genErr).
+qt58-sjis     the supported model with its texts in Shift_JIS, as both its
+              localisations declare.
+utf16-laser   another maker's laser printer with its texts in UTF-16.
 """
 import os
 
@@ -253,10 +256,10 @@ def vendor_charsets(mib, rows):
         mib.put(f"{VENDOR}.8.51.4.1.1.7.{row}.{localisation}", INTEGER, charset)
 
 
-def localised_texts(mib, texts):
+def localised_texts(mib, texts, encoding="utf-8"):
     """texts: {(device, value, charset): text}."""
     for (device, value, charset), text in texts.items():
-        mib.put(f"{VENDOR}.8.51.5.1.1.4.{device}.{value}.{charset}", HEX, hex_text(text))
+        mib.put(f"{VENDOR}.8.51.5.1.1.4.{device}.{value}.{charset}", HEX, text.encode(encoding).hex())
 
 
 def job_numbers(rows):
@@ -628,6 +631,85 @@ def hostile():
     mib.write("hostile")
 
 
+# Localised job texts of a Japanese unit, in Shift_JIS.
+JOB_TEXTS_JA = {
+    1: "待機中", 2: "印刷中", 3: "完了", 4: "キャンセル",
+    11: "スプール中", 12: "処理中", 13: "終了",
+    21: "なし", 22: "パネルでキャンセル", 23: "紙詰まり",
+}
+
+
+def qt58_shift_jis():
+    """The supported model as a Japanese unit answers: both localisations in
+    Shift_JIS (MIBenum 17) and its texts in it, Windows' form of the set (a
+    backslash at 0x5C); one alert text holds an octet the set does not have."""
+    mib = qt58_mib("QT58-SJIS", "")
+    sjis = lambda text: text.encode("cp932").hex()
+    mib.put("1.3.6.1.2.1.1.5.0", HEX, sjis("QT58-経理部"))
+    mib.put("1.3.6.1.2.1.1.6.0", HEX, sjis("本社 5階 経理部"))
+    for index, name in enumerate(["手差しトレイ", "トレイ 1", "トレイ 2", "トレイ 3", "大容量フィーダー"], 1):
+        mib.put(f"1.3.6.1.2.1.43.8.2.1.13.1.{index}", HEX, sjis(name))
+    mib.put("1.3.6.1.2.1.43.8.2.1.18.1.2", HEX, sjis("給紙カセット 1 \\ 普通紙"))
+    for index, name in enumerate(["ブラック トナー (K)", "シアン トナー (C)", "マゼンタ トナー (M)",
+                                  "イエロー トナー (Y)", "廃トナーボックス", "ドラムユニット"], 1):
+        mib.put(f"1.3.6.1.2.1.43.11.1.1.6.1.{index}", HEX, sjis(name))
+    mib.put("1.3.6.1.2.1.43.18.1.1.8.1.1", HEX, sjis("イエロー トナー残量少"))
+    mib.put("1.3.6.1.2.1.43.18.1.1.8.1.2", HEX, sjis("トレイ 3: 用紙切れ") + "ff")
+    localisation(mib, 17)
+    for oid in [oid for oid in mib.rows if oid.startswith(f"{VENDOR}.8.51.")]:
+        del mib.rows[oid]
+    vendor_charsets(mib, [(1, 1, 17)])
+    localised_texts(mib, {(device, value, 17): text for device in (1, 2) for value, text in JOB_TEXTS_JA.items()},
+                    "cp932")
+    names = iter(["見積書.pdf", "議事録.docx", "給与明細 (親展)", "ラベル", "スキャン→メール", "スキャン→フォルダー"])
+    for oid in sorted((oid for oid in mib.rows if oid.startswith(f"{VENDOR}.8.59.6.1.1.3.")), key=arcs):
+        mib.put(oid, HEX, sjis(next(names)))
+    mib.write("qt58-sjis")
+
+
+def utf16(text, order="be", mark=False):
+    """UTF-16 as hex, big- or little-endian, with or without a byte order mark."""
+    octets = text.encode("utf-16-be" if order == "be" else "utf-16-le")
+    if mark:
+        octets = (b"\xfe\xff" if order == "be" else b"\xff\xfe") + octets
+    return octets.hex()
+
+
+def utf16_laser():
+    """Another maker's laser printer whose texts are in UTF-16 (MIBenum 1015),
+    as its console localisation declares: big-endian without a byte order
+    mark, or either order with one. One alert text holds a lone surrogate,
+    another ends in an octet short of a character."""
+    mib = Mib()
+    system(mib, "Corvid LX-300J laser printer", "1.3.6.1.4.1.32473.2.9.3", "LX300-受付", "本館 1階 受付")
+    storage(mib, [(2, "メモリー", 1024, 131072, 50000)], 131072)
+    devices(mib, [(1, hr_type(5), "Corvid LX-300J", 2)])
+    printer_status(mib, [(1, 3, "0000")])
+    input_trays(mib, [
+        {"type": 4, **A4_LEF, "capacity_unit": 8, "max": 250, "level": 200, "media_name": "A4",
+         "name": "トレイ 1", "model": "LX-T250", "description": "給紙カセット", "media_type": "普通紙"},
+        {"type": 5, **A4_LEF, "capacity_unit": 8, "max": 50, "level": 0, "media_name": "A4",
+         "name": "手差しトレイ", "model": "LX-MP", "description": "手差し", "media_type": "普通紙"},
+    ])
+    output_trays(mib, [{"type": 3, "max": 150, "remaining": 100, "name": "排紙トレイ", "model": "LX-OUT",
+                        "description": "フェイスダウン", "offset_stacking": 2}])
+    supplies(mib, [(3, 21, "ブラック トナー LX-21K", 13, 6000, 900), (3, 9, "ドラム", 7, 30000, 27000),
+                   (4, 4, "廃トナーボックス", 13, -2, -3)])
+    alerts(mib, [(1, 4, 11, 1, 0, 1101, "トナー残量少"), (2, 3, 8, 2, 0, 808, "用紙切れ"),
+                 (3, 3, 8, 1, 0, 808, "紙詰まり")])
+    mib.put("1.3.6.1.2.1.43.5.1.1.17.1", OCTETS, "LX3J-000042")  # prtGeneralSerialNumber
+    for oid, (tag, value) in list(mib.rows.items()):
+        if tag == OCTETS:
+            mib.put(oid, HEX, utf16(value))
+    mib.put("1.3.6.1.2.1.1.5.0", HEX, utf16("LX300-受付", "le", mark=True))
+    mib.put("1.3.6.1.2.1.43.8.2.1.13.1.2", HEX, utf16("手差しトレイ", "le", mark=True))
+    mib.put("1.3.6.1.2.1.43.11.1.1.6.1.1", HEX, utf16("ブラック トナー LX-21K", mark=True))
+    mib.put("1.3.6.1.2.1.43.18.1.1.8.1.2", HEX, utf16("用紙") + "d800" + utf16("切れ"))
+    mib.put("1.3.6.1.2.1.43.18.1.1.8.1.3", HEX, utf16("紙詰まり") + "41")
+    localisation(mib, 1015)
+    mib.write("utf16-laser")
+
+
 def other_vendor():
     """Another maker's laser printer with the standard tables: its toner as
     cartridges (type 21), a drum and a fuser, trays, an output bin, an alert."""
@@ -746,3 +828,5 @@ if __name__ == "__main__":
     inkjet()
     qt58_numbered()
     colour_laser()
+    qt58_shift_jis()
+    utf16_laser()

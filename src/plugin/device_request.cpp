@@ -130,6 +130,15 @@ std::int32_t read_text_or_empty(const DeviceEndpoint& device, const char* oid, b
     return copy_value_text(value.object, field, width);
 }
 
+std::int32_t read_whole_text_or_empty(const DeviceEndpoint& device, const char* oid, std::string* text) {
+    text->clear();
+    Released<IPmsValue> value;
+    const std::int32_t code = take_value(device, oid, false, false, &value.object);
+    if (code == kErrNotFound) return kOk;
+    if (code != kOk) return code;
+    return value_text(value.object, text);
+}
+
 std::int32_t read_integer(const DeviceEndpoint& device, const char* oid, bool add_instance, std::int32_t* number,
                           bool log_get) {
     Released<IPmsValue> value;
@@ -175,7 +184,22 @@ std::int32_t RowReader::next_text(char* field, std::size_t width) {
     Released<IPmsOid> oid;
     Released<IPmsValue> value;
     if (const std::int32_t code = next_binding(&oid.object, &value.object); code != kOk) return code;
-    return copy_value_text(value.object, field, width);
+    std::string text;
+    if (const std::int32_t code = value_text(value.object, &text); code != kOk) return code;
+    copy_bounded(field, width, text.data(), text.size());
+    texts_.emplace_back(field, std::move(text));
+    return kOk;
+}
+
+WholeTexts RowReader::whole_texts_in(const void* record, std::size_t size) const {
+    // Fields of other records (a local buffer, say) lie outside the record.
+    const auto begin = reinterpret_cast<std::uintptr_t>(record);
+    WholeTexts texts;
+    for (const auto& [field, text] : texts_) {
+        const auto at = reinterpret_cast<std::uintptr_t>(field);
+        if (at >= begin && at < begin + size) texts.add(at - begin, text);
+    }
+    return texts;
 }
 
 namespace {

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "plugin/whole_texts.h"
 
 #include "tolvcomm/get_data.h"
 #include "tolvcomm/network_address.h"
@@ -67,6 +71,9 @@ std::int32_t read_text(const DeviceEndpoint& device, const char* oid, bool add_i
 std::int32_t read_text_or_empty(const DeviceEndpoint& device, const char* oid, bool add_instance, char* field,
                                 std::size_t width, bool log_get);
 
+// The same whole (zero octets and all, uncut), for an OID with its instance.
+std::int32_t read_whole_text_or_empty(const DeviceEndpoint& device, const char* oid, std::string* text);
+
 // One Get of `oid` as a number (see number_of); a device without the object
 // reads as -1.
 std::int32_t read_integer(const DeviceEndpoint& device, const char* oid, bool add_instance, std::int32_t* value,
@@ -99,14 +106,19 @@ public:
     // pattern, anything else as 0xFFFFFFFF.
     std::int32_t next_unsigned(std::uint32_t* value);
     // The value's text form cut to the field; a value without text form
-    // leaves the field empty.
+    // leaves the field empty. The reader keeps the text whole.
     std::int32_t next_text(char* field, std::size_t width);
+    // The texts read whole into the fields of the record at `record`.
+    WholeTexts whole_texts_in(const void* record, std::size_t size) const;
+    // The last text read, whole.
+    const std::string& last_text() const { return texts_.back().second; }
     // The next binding whole; the caller releases both parts. An absent
     // column gives its OID and a null value.
     std::int32_t next_binding(IPmsOid** oid, IPmsValue** value);
 
 private:
     IPmsPdu* row_;
+    std::vector<std::pair<const char*, std::string>> texts_;  // field, its text whole
 };
 
 // Runs `call`, turning an exception (a container out of memory) into -3:

@@ -90,18 +90,21 @@ std::int32_t next_code(RowReader& row, std::int32_t (*rule)(const char*), std::i
 // are all of one walk or none, so a host never takes a partial table for
 // the whole.
 template <class Record, std::size_t N>
-std::int32_t collect(const DeviceEndpoint& device, const char* const (&columns)[N], std::vector<Record>* records,
+std::int32_t collect(const DeviceEndpoint& device, const char* const (&columns)[N], RecordTable<Record>* table,
                      std::int32_t* count, std::int32_t (*read)(RowReader&, Record*, bool*)) {
-    records->clear();
+    table->clear();
     const std::int32_t code = walk_table(device, columns, [&](RowReader& row) {
         Record record{};
         bool keep = true;
         if (const std::int32_t row_code = read(row, &record, &keep); row_code != kOk) return row_code;
-        if (keep) records->push_back(record);
+        if (keep) {
+            table->records.push_back(record);
+            table->texts.push_back(row.whole_texts_in(&record, sizeof record));
+        }
         return kOk;
     });
-    if (code != kOk) records->clear();
-    *count = static_cast<std::int32_t>(records->size());
+    if (code != kOk) table->clear();
+    *count = static_cast<std::int32_t>(table->records.size());
     return code;
 }
 
@@ -219,7 +222,8 @@ std::int32_t CJOVDeviceStatus::supply_count(std::int32_t* count) {
         if (after == nullptr || !first_arc(after, &device)) device = -1;
         detail.supplyIndex = after != nullptr ? last_arc(after) : -1;
         detail.colorantIndex = number_of(colorant.object);
-        supplies_.push_back(supply);
+        supplies_.records.push_back(supply);
+        supplies_.texts.push_back(row.whole_texts_in(&supply, sizeof supply));
         supply_details_.push_back(detail);
         supply_devices_.push_back(device);
         return kOk;
@@ -230,7 +234,7 @@ std::int32_t CJOVDeviceStatus::supply_count(std::int32_t* count) {
         supply_details_.clear();
         supply_devices_.clear();
     }
-    *count = static_cast<std::int32_t>(supplies_.size());
+    *count = static_cast<std::int32_t>(supplies_.records.size());
     return code;
 }
 
@@ -257,6 +261,23 @@ std::int32_t CJOVDeviceStatus::supply(std::int32_t index, JOVSupplyInfo* record)
 }
 std::int32_t CJOVDeviceStatus::job(std::int32_t index, JOVJobInfo* record) const {
     return copy_out(jobs_, index, record);
+}
+
+std::int32_t CJOVDeviceStatus::record_text(std::int32_t table, std::int32_t index, std::int32_t field_offset,
+                                           const std::string** octets) const {
+    if (!is_printer_text_field(table, field_offset)) return kErrBadArgument;
+    switch (table) {
+        case JOV_TABLE_STORAGE: return text_of(storage_, index, field_offset, octets);
+        case JOV_TABLE_DEVICE: return text_of(devices_, index, field_offset, octets);
+        case JOV_TABLE_INPUT_TRAY: return text_of(input_trays_, index, field_offset, octets);
+        case JOV_TABLE_OUTPUT_TRAY: return text_of(output_trays_, index, field_offset, octets);
+        case JOV_TABLE_TONER: return text_of(toners_, index, field_offset, octets);
+        case JOV_TABLE_ALERT: return text_of(alerts_, index, field_offset, octets);
+        case JOV_TABLE_JOB: return text_of(jobs_, index, field_offset, octets);
+        case JOV_TABLE_SUPPLY: return text_of(supplies_, index, field_offset, octets);
+        case JOV_TABLE_IDENTITY: return text_of(identity_, index, field_offset, octets);
+        default: return text_of(alert_details_, index, field_offset, octets);
+    }
 }
 
 std::int32_t CJOVDeviceStatus::printer_info(JOVPrinterInfo* record) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugin/device_request.h"
+#include "plugin/record_cache.h"
 #include "tolvprobe/jov.h"
 #include "tolvprobe/option.h"
 
@@ -55,6 +56,11 @@ public:
     std::int32_t alert(std::int32_t index, JOVAlertInfo* record) const;
     std::int32_t supply(std::int32_t index, JOVSupplyInfo* record) const;
     std::int32_t job(std::int32_t index, JOVJobInfo* record) const;
+    // A text of a record whole (JOVGetRecordText): -2 for a table or field
+    // offset that names no text of the printer, -11 for an index outside
+    // the records; *octets is null for a text the printer left out.
+    std::int32_t record_text(std::int32_t table, std::int32_t index, std::int32_t field_offset,
+                             const std::string** octets) const;
 
     std::int32_t printer_info(JOVPrinterInfo* record);
 
@@ -80,7 +86,8 @@ public:
 
 private:
     DeviceEndpoint endpoint(bool write) const;
-    std::int32_t localised_text(std::int32_t device, std::int32_t value, char* field, std::size_t width);
+    // The vendor's text of (device, value) in its character set, whole.
+    std::int32_t localised_text(std::int32_t device, std::int32_t value, std::string* text);
     // The colour of each supply read: its colorant's name from the
     // colorant table.
     std::int32_t read_colorants();
@@ -93,18 +100,19 @@ private:
     bool read_community_set_ = false;
     char write_community_[256] = "private";
 
-    std::vector<JOVStorageInfo> storage_;
-    std::vector<JOVDeviceInfo> devices_;
-    std::vector<JOVInputTrayInfo> input_trays_;
-    std::vector<JOVOutputTrayInfo> output_trays_;
-    std::vector<JOVTonerInfo> toners_;
-    std::vector<JOVAlertInfo> alerts_;
-    std::vector<JOVSupplyInfo> supplies_;
+    RecordTable<JOVStorageInfo> storage_;
+    RecordTable<JOVDeviceInfo> devices_;
+    RecordTable<JOVInputTrayInfo> input_trays_;
+    RecordTable<JOVOutputTrayInfo> output_trays_;
+    RecordTable<JOVTonerInfo> toners_;
+    RecordTable<JOVAlertInfo> alerts_;
+    RecordTable<JOVSupplyInfo> supplies_;
     std::vector<JOVSupplyDetailInfo> supply_details_;  // one a supply, in the same order
     std::vector<std::int32_t> supply_devices_;         // each supply's hrDeviceIndex, for its colorant
     std::vector<JOVMarkerInfo> markers_;
-    std::vector<JOVAlertDetailInfo> alert_details_;
-    std::vector<JOVJobInfo> jobs_;
+    RecordTable<JOVAlertDetailInfo> alert_details_;
+    RecordTable<JOVIdentityInfo> identity_;  // the last identity read
+    RecordTable<JOVJobInfo> jobs_;
     std::int32_t printer_status_ = 0;
     std::int32_t printer_errors_ = 0;
     std::int32_t standard_charset_ = 0;

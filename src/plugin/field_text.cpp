@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "plugin/released.h"
 #include "tolvcomm/byte_string.h"
 #include "tolvcomm/result_codes.h"
 
@@ -28,6 +29,17 @@ std::int32_t copy_value_text(const IPmsValue* value, char* field, std::size_t wi
     if (text == nullptr) return code == kErrNoMemory ? code : 0;
     copy_bounded(field, width, text->get_data(), text->get_length());
     text->release();
+    return 0;
+}
+
+std::int32_t value_text(const IPmsValue* value, std::string* text) {
+    text->clear();
+    if (value == nullptr) return 0;
+    std::int32_t code = 0;
+    Released<IPmcByteString> made;
+    made.object = value->to_text(&code);
+    if (made.object == nullptr) return code == kErrNoMemory ? code : 0;
+    if (made.object->get_data() != nullptr) text->assign(made.object->get_data(), made.object->get_length());
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "tolvcomm/value.h"
 
@@ -21,6 +22,9 @@ void copy_field(char (&field)[Width], const char* text);
 // The value's text form into the field (empty when the value has none or
 // is null); -3 when the text could not be made for want of memory.
 std::int32_t copy_value_text(const IPmsValue* value, char* field, std::size_t width);
+
+// The value's text form whole, zero octets and all (empty as above).
+std::int32_t value_text(const IPmsValue* value, std::string* text);
 
 }  // namespace tolv::plugin
 

@@ -112,23 +112,17 @@ std::int32_t CJOVDeviceStatus::character_set(std::int32_t which, std::int32_t* c
     return code;
 }
 
-std::int32_t CJOVDeviceStatus::localised_text(std::int32_t device, std::int32_t value, char* field,
-                                              std::size_t width) {
+std::int32_t CJOVDeviceStatus::localised_text(std::int32_t device, std::int32_t value, std::string* text) {
     const auto key = std::make_tuple(device, value, vendor_charset_);
     if (const auto known = text_memo_.find(key); known != text_memo_.end()) {
-        copy_bounded(field, width, known->second.data(), known->second.size());
+        *text = known->second;
         return kOk;
     }
     char object[160];
     std::snprintf(object, sizeof object, "%s.%d.%d.%d", kLocalisedTexts, device, value, vendor_charset_);
     ++localised_requests_;
-    char text[256];
-    if (const std::int32_t code = read_text_or_empty(endpoint(false), object, false, text, sizeof text, false);
-        code != kOk) {
-        return code;
-    }
-    if (text_memo_on_) text_memo_.emplace(key, text);
-    copy_bounded(field, width, text, std::strlen(text));
+    if (const std::int32_t code = read_whole_text_or_empty(endpoint(false), object, text); code != kOk) return code;
+    if (text_memo_on_) text_memo_.emplace(key, *text);
     return kOk;
 }
 
@@ -151,13 +145,15 @@ std::int32_t CJOVDeviceStatus::job_count(std::int32_t kind, std::int32_t* count)
         if (code == kOk) code = row.next_unsigned(&job.unsigned1);
         if (code == kOk) code = row.next_unsigned(&job.unsigned2);
         char* texts[] = {job.text1, job.text2, job.text3};
+        std::string localised[3];
         std::string index;
         for (std::size_t i = 0; i < 3 && code == kOk; ++i) {
             std::int32_t device = 0;
             std::int32_t value = 0;
             bool present = false;
             code = next_localised_key(row, kJobColumns[5 + i], &device, &value, &present, &index);
-            if (code == kOk && present) code = localised_text(device, value, texts[i], sizeof job.text1);
+            if (code == kOk && present) code = localised_text(device, value, &localised[i]);
+            if (code == kOk) copy_bounded(texts[i], sizeof job.text1, localised[i].data(), localised[i].size());
         }
         // The job identifier: the text3 binding's index without its first two
         // arcs. A job whose index holds none is listed without one.
@@ -172,11 +168,18 @@ std::int32_t CJOVDeviceStatus::job_count(std::int32_t kind, std::int32_t* count)
         if (code == kOk) code = next_date_time(row, &job.time3);
         if (code != kOk) return code;
         const bool special = job.type == kSpecialJobType;
-        if (kind == 0 || (kind == 1 && !special) || (kind == 2 && special)) jobs_.push_back(job);
+        if (kind == 0 || (kind == 1 && !special) || (kind == 2 && special)) {
+            WholeTexts whole = row.whole_texts_in(&job, sizeof job);
+            for (std::size_t i = 0; i < 3; ++i) {
+                whole.add(static_cast<std::size_t>(texts[i] - reinterpret_cast<char*>(&job)), std::move(localised[i]));
+            }
+            jobs_.records.push_back(job);
+            jobs_.texts.push_back(std::move(whole));
+        }
         return kOk;
     });
     text_memo_.clear();
-    *count = static_cast<std::int32_t>(jobs_.size());
+    *count = static_cast<std::int32_t>(jobs_.records.size());
     return code;
 }
 

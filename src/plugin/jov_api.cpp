@@ -1,5 +1,6 @@
 // The plug-in API: each function checks its arguments, finds the context
 // behind the handle and forwards to the object that does the work.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -463,6 +464,24 @@ std::int32_t JOVGetNumberOfAlertDetailInfo(void* handle, std::int32_t* count) {
 std::int32_t JOVGetAlertDetailInfo(void* handle, std::int32_t index, JOVAlertDetailInfo* record) {
     return guarded([&]() -> std::int32_t {
         return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.alert_detail(index, record); });
+    });
+}
+
+// The extension for texts whole.
+
+std::int32_t JOVGetRecordText(void* handle, std::int32_t table, std::int32_t index, std::int32_t field,
+                              char* buffer, std::int32_t size, std::int32_t* length) {
+    return guarded([&]() -> std::int32_t {
+        if (size < 0 || (buffer == nullptr && size > 0)) return kErrBadArgument;
+        return record_of(handle, length, [&](CJOVDeviceStatus& s) {
+            const std::string* octets = nullptr;
+            if (const std::int32_t code = s.record_text(table, index, field, &octets); code != kOk) return code;
+            const std::size_t whole = octets != nullptr ? octets->size() : 0;
+            const std::size_t copied = std::min(whole, static_cast<std::size_t>(size));
+            if (copied > 0) std::memcpy(buffer, octets->data(), copied);
+            *length = static_cast<std::int32_t>(whole);
+            return kOk;
+        });
     });
 }
 

@@ -3,6 +3,7 @@
 // the colour of each supply and every column of its alerts.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "plugin/device_status.h"
 #include "plugin/field_text.h"
@@ -72,7 +73,9 @@ std::int32_t optional_read(std::int32_t code) {
 }  // namespace
 
 std::int32_t CJOVDeviceStatus::identity(JOVIdentityInfo* record) {
+    identity_.clear();
     JOVIdentityInfo identity{};
+    WholeTexts texts;  // the fields' texts whole, from the rows that gave them
     // One row at index 0, whichever of its objects the printer has.
     DeviceEndpoint device = endpoint(false);
     device.rows_of_every_column = true;
@@ -89,6 +92,7 @@ std::int32_t CJOVDeviceStatus::identity(JOVIdentityInfo* record) {
         if (row_code == kOk) row_code = next_text(row, identity.contact);
         if (row_code == kOk) row_code = next_text(row, identity.name);
         if (row_code == kOk) row_code = next_text(row, identity.location);
+        texts.merge(row.whole_texts_in(&identity, sizeof identity));
         answered = true;
         return row_code == kOk ? kFound : row_code;  // the first row is the group
     });
@@ -100,7 +104,10 @@ std::int32_t CJOVDeviceStatus::identity(JOVIdentityInfo* record) {
         std::int32_t row_code = next_text(row, type);
         if (row_code == kOk) row_code = next_text(row, identity.model);
         if (row_code != kOk) return row_code;
-        if (std::strcmp(type, kPrinterDevice) == 0 && identity.model[0] != '\0') return kFound;
+        if (std::strcmp(type, kPrinterDevice) == 0 && !row.last_text().empty()) {
+            texts.merge(row.whole_texts_in(&identity, sizeof identity));
+            return kFound;
+        }
         identity.model[0] = '\0';
         return kOk;
     });
@@ -109,7 +116,9 @@ std::int32_t CJOVDeviceStatus::identity(JOVIdentityInfo* record) {
     const auto first_text = [&](const char* const (&columns)[1], char* field, std::size_t width) {
         const std::int32_t read = walk_table(device, columns, [&](RowReader& row) {
             const std::int32_t row_code = row.next_text(field, width);
-            return row_code != kOk ? row_code : field[0] != '\0' ? kFound : kOk;
+            if (row_code != kOk || row.last_text().empty()) return row_code;
+            texts.merge(row.whole_texts_in(&identity, sizeof identity));
+            return kFound;
         });
         return read == kFound ? kOk : read;
     };
@@ -119,6 +128,8 @@ std::int32_t CJOVDeviceStatus::identity(JOVIdentityInfo* record) {
     if (code == kOk) code = optional_read(first_text(kFirmwareColumns, identity.firmware, sizeof identity.firmware));
     if (code != kOk) return code;
     *record = identity;
+    identity_.records.push_back(identity);
+    identity_.texts.push_back(std::move(texts));
     return kOk;
 }
 
@@ -200,11 +211,12 @@ std::int32_t CJOVDeviceStatus::alert_detail_count(std::int32_t* count) {
         alert.time = time == -1 ? 0 : static_cast<std::uint32_t>(time);
         if (row_code == kOk) row_code = next_text(row, alert.description);
         if (row_code != kOk) return row_code;
-        alert_details_.push_back(alert);
+        alert_details_.records.push_back(alert);
+        alert_details_.texts.push_back(row.whole_texts_in(&alert, sizeof alert));
         return kOk;
     });
     if (code != kOk) alert_details_.clear();
-    *count = static_cast<std::int32_t>(alert_details_.size());
+    *count = static_cast<std::int32_t>(alert_details_.records.size());
     return code;
 }
 

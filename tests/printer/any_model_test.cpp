@@ -3,6 +3,7 @@
 // printer shaped as real ones answer), through the C API as a host calls it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 constexpr const char* kQt58 = "127.0.0.2";
 constexpr const char* kOtherVendor = "127.0.0.3";
 constexpr const char* kInkjet = "127.0.0.10";
+constexpr const char* kUtf16Laser = "127.0.0.41";
 
 struct Context {
     Context() { EXPECT_EQ(JOVInit(&handle), kOk); }
@@ -116,3 +118,48 @@ TEST(AnyModel, AnInkPrinterWithoutTheFirstColumnsStillHasItsRows) {
     // Bound the plain way, the same printer is refused.
     EXPECT_EQ(JOVInitDevice(context.handle, kInkjet, 1, 2000, 1), kErrBadArgument);
 }
+
+// Its texts in UTF-16 hold zero octets: a record's field ends at the first,
+// the text comes whole beside it, as the printer sent it.
+TEST(AnyModel, APrinterInUtf16GivesItsTextsWhole) {
+    using namespace std::string_literals;
+    Context context;
+    ASSERT_EQ(JOVInitDeviceAnyModel(context.handle, kUtf16Laser, 1, 0, JOVUSMSettings{}, 2000, 1), kOk);
+    std::int32_t charset = 0;
+    ASSERT_EQ(JOVGetCharSet(context.handle, 0, &charset), kOk);
+    EXPECT_EQ(charset, 1015);
+    std::int32_t count = -1;
+    ASSERT_EQ(JOVGetNumberOfInputTrayInfo(context.handle, &count), kOk);
+    ASSERT_EQ(count, 2);
+    const std::string tray_1 = "\x30\xC8\x30\xEC\x30\xA4\x00\x20\x00\x31"s;  // "トレイ 1", big-endian
+    JOVInputTrayInfo tray{};
+    ASSERT_EQ(JOVGetInputTrayInfo(context.handle, 0, &tray), kOk);
+    EXPECT_EQ(std::string(tray.name), tray_1.substr(0, 6));
+    char octets[64];
+    std::int32_t length = 0;
+    ASSERT_EQ(JOVGetRecordText(context.handle, JOV_TABLE_INPUT_TRAY, 0, offsetof(JOVInputTrayInfo, name), octets,
+                               sizeof octets, &length),
+              kOk);
+    EXPECT_EQ(std::string(octets, static_cast<std::size_t>(length)), tray_1);
+
+    // Its serial number begins with a zero octet: the record's field is
+    // empty, yet the printer gave one.
+    JOVIdentityInfo identity{};
+    ASSERT_EQ(JOVGetIdentityInfo(context.handle, &identity), kOk);
+    EXPECT_STREQ(identity.serialNumber, "");
+    ASSERT_EQ(JOVGetRecordText(context.handle, JOV_TABLE_IDENTITY, 0, offsetof(JOVIdentityInfo, serialNumber),
+                               octets, sizeof octets, &length),
+              kOk);
+    EXPECT_EQ(std::string(octets, static_cast<std::size_t>(length)), "\0L\0X\0003\0J\0-\0000\0000\0000\0000\0004\0002"s);
+    ASSERT_EQ(JOVGetRecordText(context.handle, JOV_TABLE_IDENTITY, 0, offsetof(JOVIdentityInfo, model), octets,
+                               sizeof octets, &length),
+              kOk);
+    EXPECT_EQ(length, 28);  // "Corvid LX-300J", the printer device's
+    ASSERT_EQ(JOVGetNumberOfAlertDetailInfo(context.handle, &count), kOk);
+    ASSERT_EQ(count, 3);
+    ASSERT_EQ(JOVGetRecordText(context.handle, JOV_TABLE_ALERT_DETAIL, 1, offsetof(JOVAlertDetailInfo, description),
+                               octets, sizeof octets, &length),
+              kOk);
+    EXPECT_EQ(std::string(octets, static_cast<std::size_t>(length)), "\x75\x28\x7D\x19\xD8\x00\x52\x07\x30\x8C"s);
+}
+

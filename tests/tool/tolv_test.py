@@ -6,13 +6,21 @@ user meets (another vendor's printer, silence, bad input).
     tests/tool/tolv_test.py TOLV
 """
 import json
+import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 TOLV = None
 QT58, OTHER_VENDOR, EDGE, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.99"
 SPARSE, INKJET, NUMBERED, COLOUR_LASER = "127.0.0.7", "127.0.0.10", "127.0.0.20", "127.0.0.21"
+SHIFT_JIS, UTF16 = "127.0.0.40", "127.0.0.41"
+REPLAY = "127.0.0.42"  # an agent of this test's own, serving recordings
+AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "agent.sh")
+V3 = ["-v", "3", "-u", "operator", "-l", "authPriv", "-a", "SHA", "-A", "operator-auth-key", "-x", "AES",
+      "-X", "operator-priv-key"]
 
 
 def tolv(*args, check=True):
@@ -72,7 +80,7 @@ class Commands(unittest.TestCase):
     def test_a_printer_that_leaves_things_out_shows_its_rows(self):
         status = tolv_json("status", SPARSE)
         self.assertEqual([t["description"] for t in status["toners"]], ["Cyan Toner", "Magenta Toner", "Yellow Toner"])
-        self.assertEqual([t["name"] for t in status["inputTrays"]], ["Bypass", "トレイ 1", "Tray 2", "Tray 4\\x0ALarge capacity"])
+        self.assertEqual([t["name"] for t in status["inputTrays"]], ["Bypass", "トレイ 1", "Tray 2", "Tray 4\nLarge capacity"])
         self.assertEqual((len(status["storage"]), len(status["devices"])), (15, 10))
         text = tolv("status", SPARSE).stdout.decode()
         self.assertIn("  トレイ 1                         some remaining", text)  # wide characters take two columns
@@ -219,6 +227,136 @@ class Commands(unittest.TestCase):
         self.assertNotIn("\x1b", jobs)
         self.assertNotIn("\r", jobs)
         self.assertIn("\\x1B]0;title\\x07", jobs)
+
+
+class PrinterTexts(unittest.TestCase):
+    """Texts in the character set the printer declares: text in the JSON (an
+    octet that does not decode as U+FFFD), escaped on the terminal."""
+
+    def test_a_printer_in_shift_jis(self):
+        self.assertEqual({k: v for k, v in tolv_json("charset", SHIFT_JIS).items() if k != "printer"},
+                         {"console": 17, "vendor": 17})
+        status = tolv_json("status", SHIFT_JIS)
+        self.assertEqual((status["identity"]["name"], status["identity"]["location"]), ("QT58-経理部", "本社 5階 経理部"))
+        self.assertEqual([t["name"] for t in status["inputTrays"]],
+                         ["手差しトレイ", "トレイ 1", "トレイ 2", "トレイ 3", "大容量フィーダー"])
+        self.assertEqual(status["inputTrays"][1]["description"], "給紙カセット 1 \\ 普通紙")  # 0x5C: a backslash
+        self.assertEqual([t["description"] for t in status["toners"]],
+                         ["ブラック トナー (K)", "シアン トナー (C)", "マゼンタ トナー (M)", "イエロー トナー (Y)"])
+        self.assertEqual([a["description"] for a in status["alerts"]],
+                         ["イエロー トナー残量少", "トレイ 3: 用紙切れ\ufffd"])
+        self.assertEqual(tolv_json("options", SHIFT_JIS)["options"]["SysLocation"], "本社 5階 経理部")
+        text = tolv("status", SHIFT_JIS).stdout.decode()
+        self.assertIn("  ブラック トナー (K)  toner ", text)  # wide characters take two columns
+        self.assertIn("  トレイ 3: 用紙切れ\\xFF\n", text)
+        # The jobs' texts in the vendor's character set.
+        jobs = {j["jobId"]: j for j in tolv_json("jobs", SHIFT_JIS)["jobs"]}
+        self.assertEqual((jobs["SECURE01"]["name"], jobs["SECURE01"]["texts"]), ("ラベル", ["待機中", "スプール中", "なし"]))
+        self.assertIn("キャンセル / 終了 / 紙詰まり", tolv("jobs", SHIFT_JIS).stdout.decode())
+
+    def test_a_printer_in_utf16(self):
+        status = tolv_json("status", UTF16, "--any-model")
+        self.assertEqual({k: status["identity"][k] for k in ("name", "location", "model", "serialNumber")},
+                         {"name": "LX300-受付", "location": "本館 1階 受付", "model": "Corvid LX-300J",
+                          "serialNumber": "LX3J-000042"})
+        self.assertEqual([t["name"] for t in status["inputTrays"]], ["トレイ 1", "手差しトレイ"])
+        self.assertEqual([t["mediaType"] for t in status["inputTrays"]], ["普通紙", "普通紙"])
+        self.assertEqual([s["description"] for s in status["supplies"]], ["ブラック トナー LX-21K", "ドラム", "廃トナーボックス"])
+        self.assertEqual([a["description"] for a in status["alerts"]],
+                         ["トナー残量少", "用紙\ufffd切れ", "紙詰まり\ufffd"])  # a lone surrogate, an odd octet
+        self.assertEqual([d["description"] for d in status["devices"]], ["Corvid LX-300J"])
+        self.assertEqual(status["outputTrays"][0]["name"], "排紙トレイ")
+        text = tolv("status", UTF16, "--any-model").stdout.decode()
+        self.assertIn("  用紙\\xD8\\x00切れ", text)
+        self.assertIn("  紙詰まり\\x41", text)
+        self.assertIn("  トレイ 1      A4 普通紙", text)
+
+    def test_json_carries_control_characters_as_text(self):
+        hostile = tolv_json("options", HOSTILE)["options"]
+        self.assertEqual(hostile["SysLocation"], "Lobby \x1b[31mRED\x1b[0m \x07bell")
+
+
+class Recording(unittest.TestCase):
+    """tolv walk --record writes what a printer answers; served back by
+    sim/agent.sh, the recording reads as the printer does."""
+
+    # Every type a recording keeps, in the form snmpsimd reads back: texts as
+    # they are where printable, else in hexadecimal (a space at an end too).
+    EVERY_TYPE = [
+        "1.3.6.1.4.1.32473.99.1.0|2|-42",
+        "1.3.6.1.4.1.32473.99.2.0|4|Plain text | with a bar",
+        "1.3.6.1.4.1.32473.99.3.0|4x|206c656164696e67207370616365",
+        "1.3.6.1.4.1.32473.99.4.0|4x|00ff0a",
+        "1.3.6.1.4.1.32473.99.5.0|5|",
+        "1.3.6.1.4.1.32473.99.6.0|6|1.3.6.1.4.1.32473.2",
+        "1.3.6.1.4.1.32473.99.7.0|64x|c0000201",
+        "1.3.6.1.4.1.32473.99.8.0|65|4294967295",
+        "1.3.6.1.4.1.32473.99.9.0|66|7",
+        "1.3.6.1.4.1.32473.99.10.0|67|8640000",
+        "1.3.6.1.4.1.32473.99.11.0|68x|0102",
+        "1.3.6.1.4.1.32473.99.12.0|70|18446744073709551615",
+        "1.3.6.1.4.1.32473.99.13.0|4|",
+    ]
+    # Recordings by the community that selects them (the agent's readiness
+    # check asks "public").
+    RECORDED = {"public": QT58, "sparse": SPARSE, "laser": OTHER_VENDOR, "utf16": UTF16}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="tolv-recording-")
+        os.chmod(cls.folder, 0o755)  # the agent, run as nobody, writes its log below
+        cls.data = os.path.join(cls.folder, "data")
+        os.mkdir(cls.data)
+        cls.said = {}
+        for name, address in cls.RECORDED.items():
+            done = tolv("walk", address, "--record", os.path.join(cls.data, f"{name}.snmprec"))
+            cls.said[name] = done.stdout.decode()
+        with open(os.path.join(cls.data, "types.snmprec"), "w") as out:
+            out.write("\n".join(cls.EVERY_TYPE) + "\n")
+        # Its own agent, with the SNMPv3 user (Counter64 does not travel in SNMPv1).
+        started = subprocess.run([AGENT, "start", os.path.join(cls.folder, "agent"), REPLAY, "161", cls.data,
+                                  "--v3-user=operator", "--v3-auth-key=operator-auth-key", "--v3-auth-proto=SHA",
+                                  "--v3-priv-key=operator-priv-key", "--v3-priv-proto=AES"],
+                                 capture_output=True, timeout=120)
+        if started.returncode != 0:  # the agent stopped itself
+            shutil.rmtree(cls.folder)
+            raise AssertionError(f"the agent did not start: {started.stderr.decode(errors='replace')}")
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run([AGENT, "stop", os.path.join(cls.folder, "agent")], timeout=60)
+        shutil.rmtree(cls.folder)
+
+    def replayed(self, name, command, *options):
+        """tolv COMMAND --json of the printer and of its recording, the address left out."""
+        printer = tolv_json(command, self.RECORDED[name], *options)
+        recording = tolv_json(command, REPLAY, "-c", name, *options)
+        for report in (printer, recording):
+            report.pop("printer")
+        return printer, recording
+
+    def test_a_recording_reads_as_the_printer(self):
+        self.assertRegex(self.said["public"], r"^Recorded \d+ values of 127.0.0.2 in .*public.snmprec.\n$")
+        for name, extra in (("public", ()), ("sparse", ()), ("laser", ("--any-model",)), ("utf16", ("--any-model",))):
+            with self.subTest(printer=name):
+                printer, recording = self.replayed(name, "status", *extra)
+                self.assertEqual(recording, printer)
+        for name in ("public", "sparse"):
+            with self.subTest(jobs=name):
+                printer, recording = self.replayed(name, "jobs")
+                self.assertEqual(recording, printer)
+                self.assertTrue(recording["jobs"])
+
+    def test_lines_in_oid_order_with_every_type_as_received(self):
+        path = os.path.join(self.folder, "again.snmprec")
+        tolv("walk", REPLAY, "1.3.6.1.4.1.32473.99", "--record", path, *V3, "-n", "types")
+        with open(path) as recorded:
+            self.assertEqual(recorded.read().splitlines(), self.EVERY_TYPE)
+        with open(os.path.join(self.data, "utf16.snmprec")) as recorded:
+            lines = recorded.read().splitlines()
+        self.assertIn("1.3.6.1.2.1.43.8.2.1.13.1.2|4x|fffe4b62ee5d5730c830ec30a430", lines)
+        oids = [[int(arc) for arc in line.split("|")[0].split(".")] for line in lines]
+        self.assertEqual(oids, sorted(oids))
 
 
 class Failures(unittest.TestCase):

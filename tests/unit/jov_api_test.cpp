@@ -2,9 +2,11 @@
 // of the context behind a handle, through the scripted network.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "fake_network.h"
 #include "table_agent.h"
@@ -113,6 +115,10 @@ std::vector<Call> calls() {
         {"GetCharSet which 2", [](void* h) { return JOVGetCharSet(h, 2, &number); }, -2, -2},
         {"GetCharSet null", [](void* h) { return JOVGetCharSet(h, 0, nullptr); }, -2, -2},
         {"GetCharSet", [](void* h) { return JOVGetCharSet(h, 1, &number); }, -2, -8},
+        {"GetRecordText null length",
+         [](void* h) { return JOVGetRecordText(h, JOV_TABLE_ALERT, 0, 20, buffer, 256, nullptr); }, -2, -2},
+        {"GetRecordText", [](void* h) { return JOVGetRecordText(h, JOV_TABLE_ALERT, 0, 20, buffer, 256, &number); },
+         -2, -8},
     };
 }
 }  // namespace
@@ -173,3 +179,66 @@ TEST(JovApi, CommunitiesReachTheRequestsWhole) {
     EXPECT_EQ(JOVCancelJob(c.handle, "J1"), kErrNotFound);  // the agent has no such object
     EXPECT_EQ(agent.requests.back().community, "writer");
 }
+
+// A text a record field cannot hold (zero octets, more than 255 octets)
+// comes whole beside it; the record keeps what its field holds.
+TEST(JovApi, RecordTextsComeWhole) {
+    using namespace std::string_literals;
+    const std::string utf16 = "\0T\0o\0n\0e\0r"s;
+    const std::string long_text(300, 'x');
+    FakeNetwork network;
+    TableAgent agent(network);
+    agent.put("1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.32473.2.9.1", pms_tag::kObjectIdentifier);
+    agent.put("1.3.6.1.2.1.43.11.1.1.5.1.1", "3", pms_tag::kInteger);
+    agent.put("1.3.6.1.2.1.43.11.1.1.6.1.1", utf16);
+    agent.put("1.3.6.1.2.1.43.11.1.1.5.1.2", "3", pms_tag::kInteger);
+    agent.put("1.3.6.1.2.1.43.11.1.1.6.1.2", long_text);
+    agent.put("1.3.6.1.2.1.43.11.1.1.5.1.3", "3", pms_tag::kInteger);  // no description
+    Context c;
+    ASSERT_EQ(JOVInitDeviceAnyModel(c.handle, "10.0.0.7", 1, 0, JOVUSMSettings{}, 100, 0), kOk);
+    std::int32_t count = 0;
+    ASSERT_EQ(JOVGetNumberOfSupplyInfo(c.handle, &count), kOk);
+    ASSERT_EQ(count, 3);
+    const std::int32_t description = offsetof(JOVSupplyInfo, description);
+    const auto whole = [&](std::int32_t index, std::int32_t size) {
+        std::string octets(static_cast<std::size_t>(size), '?');
+        std::int32_t length = -1;
+        EXPECT_EQ(JOVGetRecordText(c.handle, JOV_TABLE_SUPPLY, index, description, octets.data(), size, &length),
+                  kOk);
+        return std::make_pair(octets, length);
+    };
+    EXPECT_EQ(whole(0, 16), std::make_pair(utf16 + "??????", 10));
+    EXPECT_EQ(whole(1, 300), std::make_pair(long_text, 300));
+    EXPECT_EQ(whole(1, 4), std::make_pair("xxxx"s, 300));  // a larger buffer takes the rest
+    EXPECT_EQ(whole(2, 1), std::make_pair("?"s, 0));
+    JOVSupplyInfo record{};
+    ASSERT_EQ(JOVGetSupplyInfo(c.handle, 0, &record), kOk);
+    EXPECT_STREQ(record.description, "");  // the field ends at the first zero octet
+    ASSERT_EQ(JOVGetSupplyInfo(c.handle, 1, &record), kOk);
+    EXPECT_EQ(std::string(record.description), long_text.substr(0, 255));
+
+    std::int32_t length = 0;
+    char octets[16];
+    EXPECT_EQ(JOVGetRecordText(c.handle, JOV_TABLE_SUPPLY, 0, description, nullptr, 0, &length), kOk);
+    EXPECT_EQ(length, 10);  // the length alone
+    const struct {
+        const char* what;
+        std::int32_t table, index, field, size;
+        char* buffer;
+        std::int32_t result;
+    } refused[] = {
+        {"an index past the records", JOV_TABLE_SUPPLY, 3, description, 16, octets, -11},
+        {"a negative index", JOV_TABLE_SUPPLY, -1, description, 16, octets, -11},
+        {"a field that holds no text", JOV_TABLE_SUPPLY, 0, offsetof(JOVSupplyInfo, level), 16, octets, -2},
+        {"an offset inside a text field", JOV_TABLE_SUPPLY, 0, description + 1, 16, octets, -2},
+        {"the job identifier", JOV_TABLE_JOB, 0, offsetof(JOVJobInfo, jobId), 16, octets, -2},
+        {"an unknown table", 9, 0, description, 16, octets, -2},
+        {"a negative size", JOV_TABLE_SUPPLY, 0, description, -1, octets, -2},
+        {"a size without a buffer", JOV_TABLE_SUPPLY, 0, description, 16, nullptr, -2},
+        {"a table not read yet", JOV_TABLE_ALERT, 0, offsetof(JOVAlertInfo, description), 16, octets, -11},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(JOVGetRecordText(c.handle, r.table, r.index, r.field, r.buffer, r.size, &length), r.result) << r.what;
+    }
+}
+

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -183,6 +184,44 @@ TEST(DeviceStatus, JobsSharingTextsAskEachTextOnce) {
     // The next read asks again: the memo lasts one read.
     ASSERT_EQ(s.status.job_count(1, &count), kOk);
     EXPECT_EQ(s.status.localised_text_requests(), 3u);
+}
+
+// A job's name and localised texts come whole beside the record (shared
+// texts too), whose fields keep what a C string of their width holds; a
+// job kind leaves out the texts of the jobs it leaves out.
+TEST(DeviceStatus, JobTextsComeWhole) {
+    using namespace std::string_literals;
+    StatusOnScriptedNetwork s;
+    put_texts(s.agent);
+    const std::string long_text(300, 'L');
+    s.agent.put("1.3.6.1.4.1.46712.8.51.5.1.1.4.1.3.106", long_text);
+    put_job(s.agent, "1.1.1.1.1.1.1.1", 1, "first");
+    put_job(s.agent, "2.2.2.2.2.2.2.2", 17, "second");
+    put_job(s.agent, "3.3.3.3.3.3.3.3", 1, "third");
+    s.agent.put(std::string(kJobs) + ".6.1.1.3.1.8.3.3.3.3.3.3.3.3", "\0t\0h"s);
+    s.agent.remove(std::string(kJobs) + ".6.1.1.6.1.8.3.3.3.3.3.3.3.3");
+    std::int32_t count = 0;
+    ASSERT_EQ(s.status.job_count(1, &count), kOk);
+    ASSERT_EQ(count, 2);
+    const auto whole = [&](std::int32_t index, std::size_t field) -> std::string {
+        const std::string* octets = nullptr;
+        EXPECT_EQ(s.status.record_text(JOV_TABLE_JOB, index, static_cast<std::int32_t>(field), &octets), kOk);
+        return octets != nullptr ? *octets : "(none)";
+    };
+    for (std::int32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(whole(i, offsetof(JOVJobInfo, text1)), long_text);
+        JOVJobInfo job{};
+        ASSERT_EQ(s.status.job(i, &job), kOk);
+        EXPECT_EQ(std::string(job.text1), long_text.substr(0, 255));
+    }
+    EXPECT_EQ(whole(0, offsetof(JOVJobInfo, name)), "first");
+    EXPECT_EQ(whole(0, offsetof(JOVJobInfo, text2)), "Finished");
+    EXPECT_EQ(whole(0, offsetof(JOVJobInfo, text3)), "None");
+    EXPECT_EQ(whole(1, offsetof(JOVJobInfo, name)), "\0t\0h"s);
+    EXPECT_EQ(whole(1, offsetof(JOVJobInfo, text2)), "");  // its column left out
+    const std::string* octets = nullptr;
+    EXPECT_EQ(s.status.record_text(JOV_TABLE_JOB, 2, offsetof(JOVJobInfo, name), &octets), kErrIndexRange);
+    EXPECT_EQ(s.status.record_text(JOV_TABLE_JOB, 0, offsetof(JOVJobInfo, jobId), &octets), kErrBadArgument);
 }
 
 TEST(DeviceStatus, FailedCountsLeaveNoRecordsAndPrinterInfoKeepsTheOutput) {

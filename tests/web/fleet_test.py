@@ -22,6 +22,7 @@ from tolv_server import QT58, Serving, headless_chromium
 SHOTS = None
 OTHER_VENDOR, HOSTILE, BUSY, INKJET, SILENT = "127.0.0.3", "127.0.0.6", "127.0.0.9", "127.0.0.10", "127.0.0.99"
 REFUSING = "127.0.0.11"  # answers genErr to its alert table
+SHIFT_JIS, UTF16 = "127.0.0.40", "127.0.0.41"
 LATE = "127.0.0.60"  # an agent of this test's own, stopped half-way
 AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "agent.sh")
 QT58_DATA = os.path.join(os.path.dirname(AGENT), "printers", "qt58")
@@ -131,9 +132,9 @@ class FleetReport(unittest.TestCase):
         self.assertEqual([k for k in got if ("printer", SILENT) in k[1]],
                          [k for k in got if ("printer", SILENT) in k[1] and k[0] in
                           ("tolv_printer_up", "tolv_printer_poll_duration_seconds")])
-        # A printer's texts are label values, escaped as the format asks.
+        # A printer's texts are label values as text, escaped as the format asks.
         self.assertIn('name="<script>alert(\'sysName\')</script>"', text)
-        self.assertIn('location="Lobby \\\\x1B[31mRED\\\\x1B[0m \\\\x07bell"', text)
+        self.assertIn('location="Lobby \x1b[31mRED\x1b[0m \x07bell"', text)
 
     def test_a_bad_printer_list_or_address_stops_the_server_with_a_reason(self):
         two = printer_list("192.0.2.1 192.0.2.2")
@@ -193,6 +194,22 @@ class Addresses(unittest.TestCase):
                     status, report = server.get(f"/api/printers/{form}/status")
                     self.assertEqual(status, 400)
                     self.assertTrue(report["error"]["message"].startswith(f'bad address "{form}"'))
+
+
+class PrinterTexts(unittest.TestCase):
+    def test_texts_in_the_printers_character_sets_are_text(self):
+        with Serving("--no-discovery", SHIFT_JIS, UTF16, "--interval", "2") as server:
+            fleet = server.wait_for(all_polled(2))
+            rows = {p["address"]: p for p in fleet["printers"]}
+            self.assertEqual((rows[SHIFT_JIS]["name"], rows[SHIFT_JIS]["location"]), ("QT58-経理部", "本社 5階 経理部"))
+            self.assertEqual((rows[UTF16]["name"], rows[UTF16]["model"]), ("LX300-受付", "Corvid LX-300J"))
+            self.assertEqual(rows[UTF16]["lowTrays"], [{"name": "手差しトレイ", "words": "empty"}])
+            _, text = server.metrics()
+            got = samples(text)
+        self.assertEqual(sample(got, "tolv_printer_supply_level_ratio", printer=UTF16, supply="ブラック トナー LX-21K",
+                                type="toner cartridge"), 0.15)
+        self.assertEqual(sample(got, "tolv_printer_input_tray_level", printer=SHIFT_JIS, tray="大容量フィーダー"), 80)
+        self.assertIn('location="本館 1階 受付"', text)
 
 
 class FallingSilent(unittest.TestCase):

@@ -6,6 +6,7 @@
 #include "raw_values.h"
 #include "render_text.h"
 #include "serve.h"
+#include "snmprec_record.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -46,6 +47,7 @@ Commands::Commands(CLI::App& app) {
     find->callback([this] {
         chosen_ = [this] {
             return guarded(options_.json, [this] {
+                find_.form = options_.json ? TextForm::kText : TextForm::kTerminal;
                 const json report = find_printers(options_, find_);
                 options_.json ? print_json(report) : print_find(std::cout, report);
             });
@@ -94,17 +96,30 @@ Commands::Commands(CLI::App& app) {
             });
         };
     });
-    CLI::App* walk = app.add_subcommand("walk", "walk a subtree through the communication library");
+    CLI::App* walk = app.add_subcommand("walk", "walk a subtree through the communication library, or record a "
+                                                "printer for a report");
     add_snmp_options(*walk, options_);
     walk->add_option("ADDRESS", address_, "printer address")->required();
-    walk->add_option("OID", oids_, "numeric OID of the subtree")->required()->expected(1);
+    walk->add_option("OID", walk_root_, "numeric OID of the subtree (none: every subtree that tolv status reads)");
+    walk->add_option("--record", record_file_,
+                     "write what the printer answers to this file as an .snmprec recording (sim/agent.sh serves it)");
     add_port_option(*walk, options_);
     walk->callback([this] {
         chosen_ = [this] {
             return guarded(options_.json, [this] {
                 std::int32_t unfinished = 0;
-                const auto values = raw_walk(address_, oids_.at(0), options_, &unfinished);
-                if (options_.json) {
+                const std::vector<std::string> roots =
+                    walk_root_.empty() ? recorded_subtrees() : std::vector<std::string>{walk_root_};
+                const auto values = raw_walk(address_, roots, options_, &unfinished);
+                if (!record_file_.empty()) {
+                    const std::size_t lines = write_snmprec(record_file_, values);
+                    if (options_.json) {
+                        print_json({{"printer", address_}, {"recording", record_file_}, {"values", lines}});
+                    } else {
+                        std::cout << "Recorded " << lines << " values of " << address_ << " in " << record_file_
+                                  << ".\n";
+                    }
+                } else if (options_.json) {
                     json report = raw_report(address_, values);
                     if (unfinished != 0) report["unfinished"] = describe_failure(unfinished, address_, "walk");
                     print_json(report);
@@ -174,6 +189,7 @@ CLI::App* Commands::printer_command(CLI::App& app, const char* name, const char*
         chosen_ = [this, read, print] {
             return guarded(options_.json, [&] {
                 PrinterSession session(options_);
+                if (!options_.json) session.set_text_form(TextForm::kTerminal);
                 session.bind(address_);
                 const json report = read(session);
                 options_.json ? print_json(report) : print(std::cout, report);

@@ -27,6 +27,8 @@ private:
     SnmpOptions options_;
     std::string address_;
     std::vector<std::string> oids_;
+    std::string walk_root_;
+    std::string record_file_;
     std::string job_id_;
     std::string kind_ = "all";
     int low_percent_ = 10;  // tolv status --low

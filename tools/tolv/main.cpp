@@ -6,7 +6,7 @@
 //   tolv options|status|charset ADDRESS
 //   tolv jobs ADDRESS [--kind all|normal|special]
 //   tolv cancel ADDRESS JOBID [--write-community COMMUNITY]
-//   tolv get ADDRESS OID...    tolv walk ADDRESS OID
+//   tolv get ADDRESS OID...    tolv walk ADDRESS [OID] [--record FILE]
 //   tolv serve [--listen 127.0.0.1:8631]
 // with the SNMP options of snmp_options.h and --json on every command.
 #include <CLI/CLI.hpp>

@@ -14,7 +14,41 @@ namespace tolv::tool {
 using nlohmann::json;
 
 namespace {
-std::string text(const char* field) { return escape_text(field); }
+// A record's texts, each whole as the printer sent it (a field holds its
+// first 255 octets up to a zero octet) and decoded from its character set.
+class RecordTexts {
+public:
+    template <class Record>
+    RecordTexts(PrinterSession& session, std::int32_t table, std::int32_t index, const Record& record,
+                Localisation from = Localisation::kConsole)
+        : session_(session), table_(table), index_(index), record_(&record), from_(from) {}
+
+    template <std::size_t N>
+    std::string operator()(const char (&field)[N]) const {
+        return session_.text(whole(field, static_cast<const char*>(record_)), from_);
+    }
+
+private:
+    std::string whole(const char* field, const char* record) const {
+        const auto offset = static_cast<std::int32_t>(field - record);
+        std::string octets(256, '\0');
+        for (;;) {
+            std::int32_t length = 0;
+            const std::int32_t code = jov().JOVGetRecordText(session_.handle(), table_, index_, offset, octets.data(),
+                                                             static_cast<std::int32_t>(octets.size()), &length);
+            if (code != 0) return field;  // as the record holds it
+            const bool complete = static_cast<std::size_t>(length) <= octets.size();
+            octets.resize(static_cast<std::size_t>(length));  // a longer text: asked again whole
+            if (complete) return octets;
+        }
+    }
+
+    PrinterSession& session_;
+    std::int32_t table_;
+    std::int32_t index_;
+    const void* record_;
+    Localisation from_;
+};
 
 const char* printer_status_text(std::int32_t status) {
     switch (status) {
@@ -97,15 +131,18 @@ std::string time_text(const JOVDateTime& t) {
     return out;
 }
 
+constexpr std::int32_t kNoTexts = 0;  // a table whose records hold no text of the printer's
+
 template <class Record, class Count, class Copy, class Describe>
-json read_table(PrinterSession& session, const char* what, Count count_of, Copy copy, Describe describe) {
+json read_table(PrinterSession& session, const char* what, std::int32_t table, Count count_of, Copy copy,
+                Describe describe) {
     std::int32_t count = 0;
     session.check(count_of(session.handle(), &count), what);
     json rows = json::array();
     for (std::int32_t i = 0; i < count; ++i) {
         Record record{};
         session.check(copy(session.handle(), i, &record), what);
-        rows.push_back(describe(record));
+        rows.push_back(describe(record, RecordTexts(session, table, i, record)));
     }
     return rows;
 }
@@ -143,7 +180,7 @@ json read_options(PrinterSession& session) {
     for (const char* key : {"PrinterRomVersion", "SysName", "SysLocation", "NetWareSAPUnitName"}) {
         char buffer[256] = "";
         session.check(api.JOVGetOptionValueString(h, key, 0, buffer), key);
-        options[key] = text(buffer);
+        options[key] = session.text(buffer);
     }
     json trays = json::array();
     const std::int32_t count = options["NumberOfInputTray"];
@@ -160,7 +197,7 @@ json read_options(PrinterSession& session) {
         for (const char* key : {"InputTrayName", "InputTrayModelName", "InputTrayDescription", "InputTrayMediaType"}) {
             char buffer[256] = "";
             session.check(api.JOVGetOptionValueString(h, key, index, buffer), key);
-            tray[key] = text(buffer);
+            tray[key] = session.text(buffer);
         }
         trays.push_back(tray);
     }
@@ -178,8 +215,8 @@ json read_printer_state(PrinterSession& session) {
 json read_input_trays(PrinterSession& session) {
     const JovApi& api = jov();
     return read_table<JOVInputTrayInfo>(
-        session, "reading the input trays", api.JOVGetNumberOfInputTrayInfo, api.JOVGetInputTrayInfo,
-        [](const JOVInputTrayInfo& r) {
+        session, "reading the input trays", JOV_TABLE_INPUT_TRAY, api.JOVGetNumberOfInputTrayInfo,
+        api.JOVGetInputTrayInfo, [](const JOVInputTrayInfo& r, const RecordTexts& text) {
             return json{{"name", text(r.name)},           {"description", text(r.description)},
                         {"mediaName", text(r.mediaName)}, {"mediaType", text(r.mediaType)},
                         {"mediaColor", text(r.mediaColor)}, {"type", r.type},
@@ -194,8 +231,8 @@ json read_input_trays(PrinterSession& session) {
 json read_supplies(PrinterSession& session, double low_fraction) {
     const JovApi& api = jov();
     json supplies = read_table<JOVSupplyInfo>(
-        session, "reading the supplies", api.JOVGetNumberOfSupplyInfo, api.JOVGetSupplyInfo,
-        [low_fraction](const JOVSupplyInfo& r) {
+        session, "reading the supplies", JOV_TABLE_SUPPLY, api.JOVGetNumberOfSupplyInfo, api.JOVGetSupplyInfo,
+        [low_fraction](const JOVSupplyInfo& r, const RecordTexts& text) {
             const SupplyReading reading = read_supply(r.supplyClass, r.level, r.maxCapacity, low_fraction);
             json supply = {{"description", text(r.description)}, {"type", r.type},
                            {"typeText", supply_type_text(r.type)}, {"class", r.supplyClass},
@@ -217,7 +254,7 @@ json read_supplies(PrinterSession& session, double low_fraction) {
         session.check(api.JOVGetSupplyDetailInfo(session.handle(), static_cast<std::int32_t>(i), &detail),
                       "reading the supplies");
         supplies[i]["index"] = detail.supplyIndex;
-        supplies[i]["colour"] = text(detail.colorant);
+        supplies[i]["colour"] = session.text(detail.colorant);
     }
     return supplies;
 }
@@ -225,8 +262,8 @@ json read_supplies(PrinterSession& session, double low_fraction) {
 json read_alerts(PrinterSession& session) {
     const JovApi& api = jov();
     return read_table<JOVAlertDetailInfo>(
-        session, "reading the alerts", api.JOVGetNumberOfAlertDetailInfo, api.JOVGetAlertDetailInfo,
-        [](const JOVAlertDetailInfo& r) {
+        session, "reading the alerts", JOV_TABLE_ALERT_DETAIL, api.JOVGetNumberOfAlertDetailInfo,
+        api.JOVGetAlertDetailInfo, [](const JOVAlertDetailInfo& r, const RecordTexts& text) {
             return json{{"description", text(r.description)},
                         {"index", r.alertIndex},
                         {"severity", r.severityLevel},
@@ -246,6 +283,7 @@ json read_alerts(PrinterSession& session) {
 json read_identity(PrinterSession& session) {
     JOVIdentityInfo r{};
     session.check(jov().JOVGetIdentityInfo(session.handle(), &r), "reading the identity");
+    const RecordTexts text(session, JOV_TABLE_IDENTITY, 0, r);
     return {{"name", text(r.name)},
             {"description", text(r.description)},
             {"location", text(r.location)},
@@ -253,15 +291,15 @@ json read_identity(PrinterSession& session) {
             {"model", text(r.model)},
             {"serialNumber", text(r.serialNumber)},
             {"firmware", text(r.firmware)},
-            {"sysObjectID", text(r.objectID)},
+            {"sysObjectID", session.text(r.objectID)},
             {"upTimeSeconds", r.upTime / 100}};
 }
 
 json read_markers(PrinterSession& session) {
     const JovApi& api = jov();
     return read_table<JOVMarkerInfo>(
-        session, "reading the page counters", api.JOVGetNumberOfMarkerInfo, api.JOVGetMarkerInfo,
-        [](const JOVMarkerInfo& r) {
+        session, "reading the page counters", kNoTexts, api.JOVGetNumberOfMarkerInfo, api.JOVGetMarkerInfo,
+        [](const JOVMarkerInfo& r, const RecordTexts&) {
             return json{{"marker", r.markerIndex},
                         {"unit", r.counterUnit},
                         {"unitText", counter_unit_text(r.counterUnit)},
@@ -273,8 +311,8 @@ json read_markers(PrinterSession& session) {
 json read_devices(PrinterSession& session) {
     const JovApi& api = jov();
     return read_table<JOVDeviceInfo>(
-        session, "reading the devices", api.JOVGetNumberOfDeviceInfo, api.JOVGetDeviceInfo,
-        [](const JOVDeviceInfo& r) {
+        session, "reading the devices", JOV_TABLE_DEVICE, api.JOVGetNumberOfDeviceInfo, api.JOVGetDeviceInfo,
+        [](const JOVDeviceInfo& r, const RecordTexts& text) {
             return json{{"description", text(r.description)}, {"type", r.type},
                         {"typeText", device_type_text(r.type)}, {"status", r.status},
                         {"statusText", device_status_text(r.status)}};
@@ -289,13 +327,14 @@ json read_status(PrinterSession& session, double low_fraction) {
     report["markers"] = read_markers(session);
     report["inputTrays"] = read_input_trays(session);
     report["outputTrays"] = read_table<JOVOutputTrayInfo>(
-        session, "reading the output trays", api.JOVGetNumberOfOutputTrayInfo, api.JOVGetOutputTrayInfo,
-        [](const JOVOutputTrayInfo& r) {
+        session, "reading the output trays", JOV_TABLE_OUTPUT_TRAY, api.JOVGetNumberOfOutputTrayInfo,
+        api.JOVGetOutputTrayInfo, [](const JOVOutputTrayInfo& r, const RecordTexts& text) {
             return json{{"name", text(r.name)}, {"description", text(r.description)}, {"type", r.type},
                         {"status", r.status}};
         });
     report["toners"] = read_table<JOVTonerInfo>(
-        session, "reading the toner", api.JOVGetNumberOfTonerInfo, api.JOVGetTonerInfo, [](const JOVTonerInfo& r) {
+        session, "reading the toner", JOV_TABLE_TONER, api.JOVGetNumberOfTonerInfo, api.JOVGetTonerInfo,
+        [](const JOVTonerInfo& r, const RecordTexts& text) {
             return json{{"description", text(r.description)}, {"level", r.level},
                         {"maxCapacity", r.maxCapacity},      {"supplyUnit", r.supplyUnit},
                         {"levelText", level_text(r.level)},  {"percent", percent(r.level, r.maxCapacity)}};
@@ -304,8 +343,8 @@ json read_status(PrinterSession& session, double low_fraction) {
     report["anyModel"] = session.reads_any_model();
     report["alerts"] = read_alerts(session);
     report["storage"] = read_table<JOVStorageInfo>(
-        session, "reading the storage", api.JOVGetNumberOfStorageInfo, api.JOVGetStorageInfo,
-        [](const JOVStorageInfo& r) {
+        session, "reading the storage", JOV_TABLE_STORAGE, api.JOVGetNumberOfStorageInfo, api.JOVGetStorageInfo,
+        [](const JOVStorageInfo& r, const RecordTexts& text) {
             return json{{"description", text(r.description)}, {"type", r.type},
                         {"typeText", storage_type_text(r.type)}, {"allocationUnits", r.allocationUnits},
                         {"size", r.size}, {"bytes", static_cast<long long>(r.allocationUnits) * r.size}};
@@ -328,6 +367,7 @@ json read_jobs(PrinterSession& session, int kind) {
     for (std::int32_t i = 0; i < count; ++i) {
         JOVJobInfo r{};
         session.check(api.JOVGetJobInfo(session.handle(), i, &r), "reading the jobs");
+        const RecordTexts text(session, JOV_TABLE_JOB, i, r, Localisation::kVendor);
         jobs.push_back({{"jobId", job_id_text(r.jobId)},
                         {"name", text(r.name)},
                         {"state", r.state},
@@ -363,6 +403,7 @@ json cancel_job(PrinterSession& session, const std::string& job_id) {
 
 json find_printers(const SnmpOptions& options, const FindRequest& request) {
     PrinterSession session(options);
+    session.set_text_form(request.form);
     const JovApi& api = jov();
     for (const std::string& filter : request.filters) {
         if (api.JOVFindAddFilter(session.handle(), filter.c_str()) != 0) {
@@ -383,7 +424,9 @@ json find_printers(const SnmpOptions& options, const FindRequest& request) {
     char address[64], model[64], reserved[64], object_id[64];
     api.JOVFindResetPosition(session.handle());
     while (api.JOVGetDeviceNext(session.handle(), address, model, reserved, object_id) == 1) {
-        devices.push_back({{"address", text(address)}, {"model", text(model)}, {"sysObjectID", text(object_id)}});
+        devices.push_back({{"address", session.text(address)},
+                           {"model", session.text(model)},
+                           {"sysObjectID", session.text(object_id)}});
     }
     return {{"destination", destination}, {"anyModel", options.any_model}, {"devices", devices}};
 }

@@ -16,7 +16,9 @@
 //             "counts", "texts", "times"}]}
 //   charset  {"printer", "console", "vendor"}
 //   find     {"destination", "devices": [{"address", "model", "sysObjectID"}]}
-// Texts from the printer are valid UTF-8 in the JSON (other bytes as \xNN).
+// Texts from the printer are decoded from the character set it declares
+// (printer_text.h): as text, valid UTF-8, in the JSON; escaped in a session
+// that writes for a terminal (PrinterSession::set_text_form).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -49,6 +51,7 @@ struct FindRequest {
     bool ipv6 = false;
     std::string destination;  // empty: 255.255.255.255 or ff02::1
     std::vector<std::string> filters;
+    TextForm form = TextForm::kText;  // how the report writes the printers' texts
 };
 nlohmann::json find_printers(const SnmpOptions& options, const FindRequest& request);
 

@@ -59,6 +59,8 @@ void PrinterSession::check(std::int32_t code, const char* what) const {
 std::int32_t PrinterSession::bind_as(const std::string& address, bool any_model) {
     address_ = address;
     any_model_ = any_model;
+    charsets_[0].reset();
+    charsets_[1].reset();
     const JovApi& api = jov();
     const auto bind_with = any_model ? api.JOVInitDeviceAnyModel : api.JOVInitDeviceEx;
     return bind_with(handle_, address.c_str(), transport_of(address), options_.jov_version(),
@@ -97,6 +99,18 @@ void PrinterSession::check_binding(std::int32_t code) {
                         code);
     }
     check(code, "binding the printer");
+}
+
+std::string PrinterSession::text(const std::string& octets, Localisation from) {
+    std::optional<std::int32_t>& charset = charsets_[static_cast<int>(from)];
+    if (!charset) {
+        std::int32_t declared = 0;
+        if (address_.empty() || jov().JOVGetCharSet(handle_, static_cast<std::int32_t>(from), &declared) != 0) {
+            declared = 0;
+        }
+        charset = declared;
+    }
+    return printer_text(octets, *charset, text_form_);
 }
 
 }  // namespace tolv::tool

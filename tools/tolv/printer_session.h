@@ -3,11 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "printer_text.h"
 #include "snmp_options.h"
 
 namespace tolv::tool {
+
+// Where the character set of a printer's text comes from: its console
+// localisation (the texts of the Printer MIB, Host Resources and the system
+// group) or the vendor's (the job texts).
+enum class Localisation { kConsole = 0, kVendor = 1 };
 
 class PrinterSession {
 public:
@@ -31,6 +38,13 @@ public:
     // Throws ToolError for a failed call, unless the code is 0.
     void check(std::int32_t code, const char* what) const;
 
+    // How the reports write the printer's texts (as text unless told).
+    void set_text_form(TextForm form) { text_form_ = form; }
+    // A text of the bound printer, decoded from the character set it
+    // declares for `from` (asked once a binding; a printer that does not
+    // say, or a session bound to none, declares none).
+    std::string text(const std::string& octets, Localisation from = Localisation::kConsole);
+
 private:
     // One binding attempt; the plug-in's result code.
     std::int32_t bind_as(const std::string& address, bool any_model);
@@ -41,6 +55,8 @@ private:
     void* handle_ = nullptr;
     std::string address_;
     bool any_model_ = false;
+    TextForm text_form_ = TextForm::kText;
+    std::optional<std::int32_t> charsets_[2];  // by Localisation
 };
 
 // The sentence for a result code of a request to `address`.

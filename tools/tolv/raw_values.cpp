@@ -92,31 +92,36 @@ std::string ticks(std::uint32_t value) {
 RawValue raw_of(const std::string& oid, const IPmsValue* value) {
     RawValue raw;
     raw.oid = "." + oid;
+    raw.tag = static_cast<std::uint8_t>(value->get_type());
     std::int32_t code = 0;
     switch (value->get_type()) {
-        case 0x02: raw.type = "INTEGER"; raw.value = std::to_string(value->get_int32(&code)); break;
+        case 0x02: raw.type = "INTEGER"; raw.value = raw.received = std::to_string(value->get_int32(&code)); break;
         case 0x04: {
-            const std::string bytes = bytes_of(value);
-            if (printable(bytes)) {
+            raw.received = bytes_of(value);
+            if (printable(raw.received)) {
                 raw.type = "STRING";
-                raw.value = "\"" + bytes + "\"";
+                raw.value = "\"" + raw.received + "\"";
             } else {
                 raw.type = "Hex-STRING";
-                raw.value = hex_of(bytes);
+                raw.value = hex_of(raw.received);
             }
             break;
         }
         case 0x05: raw.type = "NULL"; break;
-        case 0x06: raw.type = "OID"; raw.value = "." + text_of(value); break;
-        case 0x40: raw.type = "IpAddress"; raw.value = text_of(value); break;
-        case 0x41: raw.type = "Counter32"; raw.value = std::to_string(value->get_uint32(&code)); break;
-        case 0x42: raw.type = "Gauge32"; raw.value = std::to_string(value->get_uint32(&code)); break;
-        case 0x43: raw.type = "Timeticks"; raw.value = ticks(value->get_uint32(&code)); break;
-        case 0x44: raw.type = "OPAQUE"; raw.value = hex_of(bytes_of(value)); break;
+        case 0x06: raw.type = "OID"; raw.received = text_of(value); raw.value = "." + raw.received; break;
+        case 0x40: raw.type = "IpAddress"; raw.value = text_of(value); raw.received = bytes_of(value); break;
+        case 0x41: raw.type = "Counter32"; raw.value = raw.received = std::to_string(value->get_uint32(&code)); break;
+        case 0x42: raw.type = "Gauge32"; raw.value = raw.received = std::to_string(value->get_uint32(&code)); break;
+        case 0x43:
+            raw.type = "Timeticks";
+            raw.value = ticks(value->get_uint32(&code));
+            raw.received = std::to_string(value->get_uint32(&code));
+            break;
+        case 0x44: raw.type = "OPAQUE"; raw.received = bytes_of(value); raw.value = hex_of(raw.received); break;
         case 0x46:
             raw.type = "Counter64";
-            raw.value = std::to_string((static_cast<std::uint64_t>(value->get_high32(&code)) << 32) |
-                                       value->get_low32(&code));
+            raw.value = raw.received = std::to_string((static_cast<std::uint64_t>(value->get_high32(&code)) << 32) |
+                                                      value->get_low32(&code));
             break;
         case 0x80: raw.value = "No Such Object available on this agent at this OID"; break;
         case 0x81: raw.value = "No Such Instance currently exists at this OID"; break;
@@ -143,7 +148,7 @@ std::vector<RawValue> raw_get(const std::string& address, const std::vector<std:
         IPmsValue* value = nullptr;
         const std::int32_t code = data->get_value(&value);
         if (code == -7) {  // the agent has no such object
-            out.push_back({"." + name, "", "No Such Object available on this agent at this OID"});
+            out.push_back({"." + name, "", "No Such Object available on this agent at this OID", 0x80, ""});
             continue;
         }
         if (code != 0) throw ToolError(describe_failure(code, address, "get"), code);
@@ -153,23 +158,34 @@ std::vector<RawValue> raw_get(const std::string& address, const std::vector<std:
     return out;
 }
 
-std::vector<RawValue> raw_walk(const std::string& address, const std::string& root, const SnmpOptions& options,
-                               std::int32_t* unfinished) {
+namespace {
+// One subtree onto `out`; the code of a walk that did not finish.
+std::int32_t walk_subtree(const std::string& address, const std::string& root, const SnmpOptions& options,
+                          std::vector<RawValue>* out) {
     Owned<IPmcGetData> data = prepared(address, options);
     const std::string name = root.size() > 1 && root[0] == '.' ? root.substr(1) : root;
     if (data->add_oid_string(name.c_str(), false) != 0) throw ToolError("\"" + root + "\" is no OID");
     std::int32_t code = 0;
     Owned<IPmcPtrList<IPmsPdu>> rows(comm().create_pdu_list(&code));
-    code = data->get_data(rows.get(), name.c_str());
-    if (code != 0 && rows->get_count() == 0) throw ToolError(describe_failure(code, address, "walk"), code);
-    *unfinished = code;
-    std::vector<RawValue> out;
+    const std::int32_t unfinished = data->get_data(rows.get(), name.c_str());
     IPmcPtrListIterator* it = rows->create_iterator(&code);
     for (IPmsPdu* row; it != nullptr && (row = rows->get_at(it)) != nullptr; rows->next(it)) {
         const IPmsVarBind* binding = row->get_bindings() != nullptr ? row->get_bindings()->get(0) : nullptr;
-        if (binding != nullptr) out.push_back(raw_of(text_of(binding->get_oid()->as_value()), binding->get_value()));
+        if (binding != nullptr) out->push_back(raw_of(text_of(binding->get_oid()->as_value()), binding->get_value()));
     }
     if (it != nullptr) rows->release_iterator(it);
+    return unfinished;
+}
+}  // namespace
+
+std::vector<RawValue> raw_walk(const std::string& address, const std::vector<std::string>& roots,
+                               const SnmpOptions& options, std::int32_t* unfinished) {
+    std::vector<RawValue> out;
+    *unfinished = 0;
+    for (const std::string& root : roots) {
+        if ((*unfinished = walk_subtree(address, root, options, &out)) != 0) break;
+    }
+    if (*unfinished != 0 && out.empty()) throw ToolError(describe_failure(*unfinished, address, "walk"), *unfinished);
     return out;
 }
 
@@ -187,7 +203,7 @@ SystemGroup read_system_group(const std::string& address, const SnmpOptions& opt
             for (std::uint32_t i = 0; bindings != nullptr && i < bindings->get_count(); ++i) {
                 const IPmsValue* value = bindings->get(i)->get_value();
                 const bool text = value != nullptr && value->get_type() == 0x04;  // else noSuchInstance
-                texts.push_back(text ? escape_text(bytes_of(value)) : std::string());
+                texts.push_back(text ? bytes_of(value) : std::string());
             }
             return false;
         }

@@ -117,4 +117,6 @@ std::string job_id_for_plugin(const std::string& shown) {
     return octets;
 }
 
+std::size_t utf8_sequence_length(const std::string& bytes, std::size_t i) { return sequence_length(bytes, i); }
+
 }  // namespace tolv::tool

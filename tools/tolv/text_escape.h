@@ -20,4 +20,7 @@ std::string job_id_text(const std::string& bytes);
 // The identifier to hand to JOVCancelJob for one shown by job_id_text.
 std::string job_id_for_plugin(const std::string& shown);
 
+// The length of the valid UTF-8 sequence at byte `i`, or 0 for an invalid one.
+std::size_t utf8_sequence_length(const std::string& bytes, std::size_t i);
+
 }  // namespace tolv::tool
