@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsnmp-dev snmp snmpd snmpsim iproute2 binutils
-  libcli11-dev nlohmann-json3-dev libcpp-httplib-dev prometheus-cpp-dev
+  libcli11-dev nlohmann-json3-dev libcpp-httplib-dev prometheus-cpp-dev libssl-dev openssl
   prometheus prometheus-snmp-exporter
   chromium chromium-driver python3-selenium curl
 )

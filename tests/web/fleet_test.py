@@ -197,7 +197,4 @@ if __name__ == "__main__":
     tolv_server.TOLV, SHOTS = sys.argv[1], sys.argv[2]
     del sys.argv[1:3]
     os.makedirs(SHOTS, exist_ok=True)
-    result = unittest.main(exit=False, verbosity=2).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed")
-    sys.exit(1 if failed else 0)
+    tolv_server.run_tests()

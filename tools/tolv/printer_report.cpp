@@ -231,33 +231,50 @@ json read_devices(PrinterSession& session) {
         });
 }
 
-json read_status(PrinterSession& session) {
+json read_output_trays(PrinterSession& session) {
     const JovApi& api = jov();
-    json report = {{"printer", session.address()}, {"state", read_printer_state(session)}};
-    report["inputTrays"] = read_input_trays(session);
-    report["outputTrays"] = read_table<JOVOutputTrayInfo>(
+    return read_table<JOVOutputTrayInfo>(
         session, "reading the output trays", api.JOVGetNumberOfOutputTrayInfo, api.JOVGetOutputTrayInfo,
         [](const JOVOutputTrayInfo& r) {
             return json{{"name", text(r.name)}, {"description", text(r.description)}, {"type", r.type},
                         {"status", r.status}};
         });
-    report["toners"] = read_table<JOVTonerInfo>(
+}
+
+json read_toners(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVTonerInfo>(
         session, "reading the toner", api.JOVGetNumberOfTonerInfo, api.JOVGetTonerInfo, [](const JOVTonerInfo& r) {
             return json{{"description", text(r.description)}, {"level", r.level},
                         {"maxCapacity", r.maxCapacity},      {"supplyUnit", r.supplyUnit},
                         {"levelText", level_text(r.level)},  {"percent", percent(r.level, r.maxCapacity)}};
         });
-    report["supplies"] = read_supplies(session);
-    report["anyModel"] = session.reads_any_model();
-    report["alerts"] = read_alerts(session);
-    report["storage"] = read_table<JOVStorageInfo>(
+}
+
+json read_storage(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVStorageInfo>(
         session, "reading the storage", api.JOVGetNumberOfStorageInfo, api.JOVGetStorageInfo,
         [](const JOVStorageInfo& r) {
             return json{{"description", text(r.description)}, {"type", r.type},
                         {"typeText", storage_type_text(r.type)}, {"allocationUnits", r.allocationUnits},
                         {"size", r.size}, {"bytes", static_cast<long long>(r.allocationUnits) * r.size}};
         });
-    report["devices"] = read_devices(session);
+}
+
+json read_status(PrinterSession& session, const json& known) {
+    const auto part = [&](const char* name, json (*read)(PrinterSession&)) {
+        return known.contains(name) ? known[name] : read(session);
+    };
+    json report = {{"printer", session.address()}, {"state", part("state", read_printer_state)}};
+    report["inputTrays"] = part("inputTrays", read_input_trays);
+    report["outputTrays"] = read_output_trays(session);
+    report["toners"] = read_toners(session);
+    report["supplies"] = part("supplies", read_supplies);
+    report["anyModel"] = session.reads_any_model();
+    report["alerts"] = part("alerts", read_alerts);
+    report["storage"] = read_storage(session);
+    report["devices"] = part("devices", read_devices);
     return report;
 }
 

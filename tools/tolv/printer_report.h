@@ -21,13 +21,19 @@
 namespace tolv::tool {
 
 nlohmann::json read_options(PrinterSession& session);
-nlohmann::json read_status(PrinterSession& session);
-// The parts of the status that a fleet poll reads.
+// The status; the parts a fleet poll has read already ("state",
+// "inputTrays", "supplies", "alerts", "devices") may be given in `known`,
+// and are not read again.
+nlohmann::json read_status(PrinterSession& session, const nlohmann::json& known = nlohmann::json::object());
+// The parts of the status.
 nlohmann::json read_printer_state(PrinterSession& session);
 nlohmann::json read_input_trays(PrinterSession& session);
 nlohmann::json read_supplies(PrinterSession& session);
 nlohmann::json read_alerts(PrinterSession& session);
 nlohmann::json read_devices(PrinterSession& session);
+nlohmann::json read_output_trays(PrinterSession& session);
+nlohmann::json read_toners(PrinterSession& session);
+nlohmann::json read_storage(PrinterSession& session);
 // The number of jobs of every kind in the printer's job table.
 std::int32_t count_jobs(PrinterSession& session);
 nlohmann::json read_jobs(PrinterSession& session, int kind);

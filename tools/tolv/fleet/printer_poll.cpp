@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "printer_page_report.h"
 #include "printer_report.h"
 #include "printer_session.h"
 #include "raw_values.h"
@@ -21,7 +22,7 @@ std::string model_of(const json& devices, const std::string& description) {
     return description;
 }
 
-json read_poll_report(const std::string& address, const SnmpOptions& options) {
+json read_poll_report(const std::string& address, const SnmpOptions& options, json* page) {
     PrinterSession session(options);
     session.bind_fitting(address);
     const SystemGroup system = read_system_group(address, options);
@@ -37,6 +38,11 @@ json read_poll_report(const std::string& address, const SnmpOptions& options) {
                    {"alerts", read_alerts(session)}};
     // Jobs are in the supported model's own MIB only.
     report["jobs"] = session.reads_any_model() ? json(nullptr) : json(count_jobs(session));
+    *page = read_printer_page(session, {{"state", report["state"]},
+                                        {"supplies", report["supplies"]},
+                                        {"inputTrays", report["inputTrays"]},
+                                        {"alerts", report["alerts"]},
+                                        {"devices", devices}});
     return report;
 }
 }  // namespace
@@ -45,9 +51,12 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options)
     PrinterPoll poll;
     const auto started = std::chrono::steady_clock::now();
     try {
-        poll.report = read_poll_report(address, options);
+        poll.report = read_poll_report(address, options, &poll.page);
         poll.answered = true;
-    } catch (const std::exception& error) {  // ToolError, or no memory for a report
+    } catch (const ToolError& error) {
+        poll.error = error.what();
+        poll.error_code = error.code();
+    } catch (const std::exception& error) {  // no memory for a report
         poll.error = error.what();
     }
     poll.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
