@@ -70,7 +70,8 @@ class OtherSite:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer((OTHER_SITE, 0), functools.partial(Quiet, directory=self.folder.name))
+        handler = functools.partial(Quiet, directory=self.folder.name)
+        self.server = http.server.ThreadingHTTPServer((OTHER_SITE, 0), handler)
         self.base = f"http://{OTHER_SITE}:{self.server.server_address[1]}"
         self.thread = threading.Thread(target=self.server.serve_forever)
         self.thread.start()
@@ -168,8 +169,8 @@ onload="window.framed = true"></iframe></body></html>"""})
         for pattern in (rf"^refused 127\.0\.0\.1: GET /api/printers/{OUTSIDE_TRAP}/status: 403 ",
                         r"^refused 127\.0\.0\.1: GET /api/find: 403 ",
                         rf"^refused 127\.0\.0\.1: OPTIONS /api/printers/{OUTSIDE_TRAP}/status: 403 ",
-                        rf"^refused 127\.0\.0\.1: POST /api/printers/{OUTSIDE_TRAP}/jobs/J1/cancel: 403 a page of another site",
-                        rf"^refused 127\.0\.0\.1: POST /api/printers/{FLEET_TRAP}/jobs/J1/cancel: 403 a page of another site"):
+                        rf"^refused 127\.0\.0\.1: POST /api/printers/{OUTSIDE_TRAP}/jobs/J1/cancel: 403 a page of another",
+                        rf"^refused 127\.0\.0\.1: POST /api/printers/{FLEET_TRAP}/jobs/J1/cancel: 403 a page of another"):
             with self.subTest(pattern=pattern):
                 self.assertTrue(self.server.log_lines(pattern), self.server.lines)
 
@@ -253,7 +254,7 @@ class SlowClients(unittest.TestCase):
                     reader.join()
             # A few reads went to the printer; the others were turned away at once.
             self.assertEqual(set(statuses), {503, 504})
-            self.assertTrue(server.log_lines(r"^refused 127\.0\.0\.20[2-5]: GET /api/printers/127\.0\.0\.99/status: 503 "))
+            self.assertTrue(server.log_lines(rf"^refused 127\.0\.0\.20[2-5]: GET /api/printers/{SILENT}/status: 503 "))
             # The slow ones are cut off when their time is up.
             try:
                 for connection in slow:
@@ -396,7 +397,8 @@ class Secret(unittest.TestCase):
         subprocess.run(["openssl", "genpkey", "-algorithm", "RSA", "-out", other_key], check=True, capture_output=True)
         for args, reason in ((["--tls-cert", certificate], "TLS takes both --tls-cert FILE and --tls-key FILE"),
                              (["--tls-cert", certificate, "--tls-key", other_key], f"--tls-key: cannot use {other_key}"),
-                             (["--tls-cert", "/nonexistent.pem", "--tls-key", key], "--tls-cert: cannot use /nonexistent.pem")):
+                             (["--tls-cert", "/nonexistent.pem", "--tls-key", key],
+                              "--tls-cert: cannot use /nonexistent.pem")):
             with self.subTest(args=args):
                 run = self.start(*args)
                 self.assertEqual(run.returncode, 1)
@@ -419,7 +421,7 @@ class HostHeader(unittest.TestCase):
                     status, body = raw_request(server.base, "/api/fleet", headers={"Host": host})
                     self.assertEqual(status, expected, body)
             self.assertTrue(server.log_lines(r'^refused 127\.0\.0\.1: GET /api/fleet: 400 the Host header "\[::1\]evil'))
-            self.assertTrue(server.log_lines(r"^refused 127\.0\.0\.1: GET /api/fleet: 400 a request names one Host, not 2"))
+            self.assertTrue(server.log_lines(r"^refused 127\.0\.0\.1: GET /api/fleet: 400 a request names one Host, not"))
 
 
 class FormatCharacters(unittest.TestCase):

@@ -107,6 +107,7 @@ class Api(unittest.TestCase):
 class AnyModel(unittest.TestCase):
     def test_any_makers_printer_through_the_api(self):
         with Serving("--any-model", "--dest", OTHER_VENDOR) as any_model:
+            any_model.wait_for_first_poll()  # the printer it finds is then in its fleet
             status, found = any_model.get("/api/find", token=True)
             self.assertEqual([(d["address"], d["model"]) for d in found["devices"]],
                              [(OTHER_VENDOR, "Corvid LX-200 laser printer")])
@@ -271,4 +272,5 @@ if __name__ == "__main__":
     os.makedirs(SHOTS, exist_ok=True)
     with Serving() as server:
         base = server.base
+        server.wait_for_first_poll()  # the qt58 printer is then read from the fleet's poll
         tolv_server.run_tests()

@@ -37,11 +37,12 @@ std::string inline_sources(const std::string& page, const std::string& tag) {
 }  // namespace
 
 httplib::Headers answer_headers() {
-    return {{"Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
-            {"X-Frame-Options", "DENY"},
-            {"X-Content-Type-Options", "nosniff"},
-            {"Referrer-Policy", "no-referrer"},
-            {"Cache-Control", "no-store"}};
+    return {
+        {"Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
+        {"X-Frame-Options", "DENY"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Referrer-Policy", "no-referrer"},
+        {"Cache-Control", "no-store"}};
 }
 
 std::string page_policy(const std::string& page) {

@@ -40,9 +40,8 @@ void SecretThrottle::make_room(Clock::time_point now) {
     if (clients_.size() < kMostClients) return;
     std::erase_if(clients_, [&](const auto& entry) { return now - entry.second.last > kForgetAfter; });
     if (clients_.size() < kMostClients) return;
-    const auto quietest = std::min_element(clients_.begin(), clients_.end(), [](const auto& a, const auto& b) {
-        return a.second.last < b.second.last;
-    });
+    const auto quietest = std::min_element(clients_.begin(), clients_.end(),
+                                           [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
     clients_.erase(quietest);
 }
 

@@ -73,7 +73,9 @@ void send_json(Response& response, int status, const json& body) {
     response.set_content(body.dump(2, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-json error_body(std::int32_t code, const std::string& message) { return {{"error", {{"code", code}, {"message", message}}}}; }
+json error_body(std::int32_t code, const std::string& message) {
+    return {{"error", {{"code", code}, {"message", message}}}};
+}
 
 void send_error(Response& response, int status, std::int32_t code, const std::string& message) {
     send_json(response, status, error_body(code, message));
@@ -144,7 +146,9 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
         return send_error(response, 503, 0, "waiting for the first poll of " + printer.address);
     }
     const PrinterPoll& poll = *printer.last;
-    if (!poll.answered) return send_error(response, status_of(poll.error_code, poll.error), poll.error_code, poll.error);
+    if (!poll.answered) {
+        return send_error(response, status_of(poll.error_code, poll.error), poll.error_code, poll.error);
+    }
     const json& report = poll.page.at(part);
     if (report.contains("error")) {
         const json& error = report["error"];
@@ -165,8 +169,9 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     if (tls_files.certificate.empty() != tls_files.key.empty()) {
         throw ToolError("TLS takes both --tls-cert FILE and --tls-key FILE");
     }
-    const auto tls =
-        tls_files.certificate.empty() ? nullptr : std::make_shared<const TlsContext>(tls_files.certificate, tls_files.key);
+    const auto tls = tls_files.certificate.empty()
+                         ? nullptr
+                         : std::make_shared<const TlsContext>(tls_files.certificate, tls_files.key);
     ServeAccess access = access_rules;
     access.loopback_only = is_loopback(host);
     access.tls = tls != nullptr;
@@ -280,7 +285,8 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
             return std::to_string(seconds) + " s";
         };
         if (const auto wait = throttle.wait_left(client, now); secret_asked && wait.count() > 0) {
-            return refuse_cancel(429, "a wrong cancel secret came from this address; try again in " + retry_after(wait));
+            return refuse_cancel(429,
+                                 "a wrong cancel secret came from this address; try again in " + retry_after(wait));
         }
         const std::string secret = request.get_header_value("X-Tolv-Secret");
         if (const std::string refusal = access.cancel_refusal(secret); !refusal.empty()) {

@@ -32,7 +32,8 @@ bool same_secret(const std::string& given, const std::string& secret) {
 }
 
 bool is_port(const std::string& digits) {
-    if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
         return false;
     }
     return digits.empty() || std::stoi(digits) <= 65535;

@@ -22,8 +22,8 @@ void log_refusal(const std::string& client, const std::string& request, int stat
 
 void log_cancel(const std::string& client, const std::string& printer, const std::string& job,
                 const std::string& result) {
-    write_line("cancel by " + escape_text(client) + ": job " + escape_text(job) + " on " + escape_text(printer) +
-               ": " + escape_text(result));
+    write_line("cancel by " + escape_text(client) + ": job " + escape_text(job) + " on " + escape_text(printer) + ": " +
+               escape_text(result));
 }
 
 }  // namespace tolv::tool

@@ -176,14 +176,14 @@ private:
         Endpoint client, local;
         Phase phase = Phase::reading;
         Clock::time_point deadline;
-        std::string received;          // not yet answered; the first request_size bytes are at work
+        std::string received;  // not yet answered; the first request_size bytes are at work
         std::size_t request_size = 0;
-        std::string answer;            // to send, from `sent` on
+        std::string answer;  // to send, from `sent` on
         std::size_t sent = 0;
         bool close_after_answer = false;
-        std::size_t answered = 0;      // requests answered on this connection
-        std::size_t dropped = 0;       // bytes read and dropped while closing
-        std::uint32_t watching = 0;    // the epoll events asked for; 0 when not in epoll
+        std::size_t answered = 0;    // requests answered on this connection
+        std::size_t dropped = 0;     // bytes read and dropped while closing
+        std::uint32_t watching = 0;  // the epoll events asked for; 0 when not in epoll
     };
 
     void wake() {
@@ -248,7 +248,8 @@ private:
         getsockname(socket, reinterpret_cast<sockaddr*>(&own), &own_size);
         const Endpoint client = endpoint_of(peer);
         fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK);
-        if (connections_.size() >= limits_.connections || per_client_[client.address] >= limits_.connections_per_client) {
+        if (connections_.size() >= limits_.connections ||
+            per_client_[client.address] >= limits_.connections_per_client) {
             const std::string why = "too many connections are open" +
                                     std::string(connections_.size() >= limits_.connections ? "" : " from this client");
             log_(client.address, 503, why);
@@ -377,8 +378,9 @@ private:
         std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\n";
         for (const auto& [name, value] : headers_) answer += name + ": " + value + "\r\n";
         if (status == 503) answer += "Retry-After: 1\r\n";
-        answer += "Connection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n" + body;
+        answer +=
+            "Connection: close\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\n\r\n" + body;
         return answer;
     }
 

@@ -73,7 +73,8 @@ RequestFraming frame_request(std::string_view received, const RequestLimits& lim
         return refuse(413, "the request body is longer than " + std::to_string(limits.body_bytes / 1024) + " KB");
     }
     const std::size_t size = end + 4 + body_size;
-    const auto verdict = received.size() < size ? RequestFraming::Verdict::incomplete : RequestFraming::Verdict::complete;
+    const auto verdict =
+        received.size() < size ? RequestFraming::Verdict::incomplete : RequestFraming::Verdict::complete;
     return {verdict, end + 4, size, 0, ""};
 }
 

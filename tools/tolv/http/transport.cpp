@@ -7,9 +7,7 @@
 namespace tolv::tool {
 
 namespace {
-Io waiting_or_failed(Io wait) {
-    return errno == EAGAIN || errno == EWOULDBLOCK ? wait : Io::failed;
-}
+Io waiting_or_failed(Io wait) { return errno == EAGAIN || errno == EWOULDBLOCK ? wait : Io::failed; }
 
 class PlainTransport : public Transport {
 public:
