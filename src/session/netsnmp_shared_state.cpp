@@ -7,6 +7,16 @@
 
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define TOLV_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef TOLV_LEAK_CHECKED
+#define TOLV_LEAK_CHECKED 0
+#endif
+
 namespace tolv::netsnmp {
 namespace {
 static_assert(kSharedStateStore == NETSNMP_DS_APPLICATION_ID && kSharedStateSlot == NETSNMP_DS_MAX_SUBIDS - 1);
@@ -33,6 +43,11 @@ SharedState* rendezvous() {
     }
     auto* made = new (std::nothrow) SharedState;
     if (made == nullptr) return nullptr;
+#if TOLV_LEAK_CHECKED
+    // Kept for the life of the process on purpose: once the library that
+    // made it is unloaded, only Net-SNMP's store (unloaded too) points at it.
+    __lsan_ignore_object(made);
+#endif
     made->magic = SharedState::kMagic;
     netsnmp_ds_set_void(kSharedStateStore, kSharedStateSlot, made);
     return made;
