@@ -32,7 +32,7 @@ tests/netns/lab.sh tests/netns/printers.lab "$tolv" find -6 -t 1.5 -r 0
 step "Binding the printer and reading its installed options"
 show "$tolv" options 127.0.0.2
 
-step "Its status: state and errors, toner, trays, alerts, storage, devices"
+step "Its status: identity, state and errors, page counters, supplies, trays, alerts, storage, devices"
 show "$tolv" status 127.0.0.2
 
 step "Its jobs, with the printer's own texts in its character set (UTF-8)"
@@ -56,6 +56,9 @@ show "$tolv" status 127.0.0.3 --any-model
 echo "(an ink printer of a third maker that leaves columns out, as real printers do)"
 show "$tolv" status 127.0.0.10 --any-model
 
+step "What the people who look after a fleet read: identity, page counters, supply states and alerts in words"
+show "$tolv" status 127.0.0.21 --any-model
+
 step "A printer that leaves objects and columns out still shows its rows; silence is a time-out"
 show "$tolv" status 127.0.0.7
 show "$tolv" status 127.0.0.99 -t 0.5 -r 0 || true
@@ -69,13 +72,13 @@ import json, sys
 for p in json.load(sys.stdin)["printers"]:
     toner = p["lowestToner"]
     toner = f'{toner["description"]} {toner["percent"]}%' if toner else ""
-    print(f'  {p["attention"]:12s} {p["address"]:11s} {p["name"] or p["model"]:18.18s} {toner:24s} '
-          f'{p["error"] or ", ".join(p["errors"])}')
+    words = p["error"] or ", ".join((p["errors"] or []) + list(p["failedSections"].values()))
+    print(f'  {p["attention"]:12s} {p["address"]:11s} {p["name"] or p["model"]:18.18s} {toner:24s} {words}')
 PY
 )
 step "A fleet: tolv serve polls the printers in the background (started for a moment here, then stopped)"
 log=$(mktemp /tmp/tolv-demo-serve.XXXXXX)
-serve=("$tolv" serve --dest 127.0.0.2 127.0.0.3 127.0.0.10 127.0.0.99 --interval 30 -t 1 -r 0
+serve=("$tolv" serve --dest 127.0.0.2 127.0.0.3 127.0.0.10 127.0.0.11 127.0.0.99 --interval 30 -t 1 -r 0
        --listen 127.0.0.1:18631)
 printf '$ %s &\n' "${serve[*]}"
 "${serve[@]}" >"$log" &
@@ -88,8 +91,9 @@ curl -s http://127.0.0.1:18631/api/fleet | python3 -c "$fleet_rows"
 shot=build/release/fleet-page.png
 chromium --headless --no-sandbox --disable-gpu --window-size=1400,800 --virtual-time-budget=4000 \
   --screenshot="$shot" http://127.0.0.1:18631/ >/dev/null 2>&1 && echo "(a screenshot of it: $shot)"
-echo "Prometheus scrapes /metrics; two of its lines:"
-curl -s http://127.0.0.1:18631/metrics | grep -E '^tolv_printer_(supply_level_ratio\{printer="127.0.0.2",supply="Black|up\{printer="127.0.0.99")'
+echo "Prometheus scrapes /metrics; three of its lines:"
+curl -s http://127.0.0.1:18631/metrics |
+  grep -E '^tolv_printer_(supply_level_ratio\{printer="127.0.0.2",supply="Black|up\{printer="127.0.0.99"|read_errors\{printer="127.0.0.11",section="alerts")'
 kill "$server"
 wait "$server" 2>/dev/null || true
 echo "To look yourself: sim/printers.sh start /tmp/printers; $tolv serve --dest 127.0.0.2 127.0.0.3 127.0.0.10"

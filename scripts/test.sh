@@ -22,6 +22,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== thread sanitizer build (the tests that run threads)"
 CC=clang CXX=clang++ cmake -S . -B build/threads -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLV_THREAD_SANITIZE=ON >/dev/null
-cmake --build build/threads -j "$jobs" --target agent_tests unit_tests printer_tests
+cmake --build build/threads -j "$jobs" --target agent_tests unit_tests printer_tests two_libraries_tests fleet_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/threads --output-on-failure -R "Threads|SocketApiTest.ConcurrentFirstUsersLoadOnce"

@@ -23,6 +23,8 @@ printers=(
   "qt58-busy 127.0.0.9"
   "inkjet 127.0.0.10"
   "qt58-numbered 127.0.0.20"
+  "colour-laser 127.0.0.21"
+  "qt58-refusing 127.0.0.11"
 )
 
 command=${1:?usage: printers.sh start|stop STATE_DIR | list}

@@ -186,7 +186,9 @@ typedef struct JOVJobInfo {
  *
  * JOVFindDeviceSNMPEx with SNMPv3 first probes for engines, then asks each
  * engine that answered, 32 at a time and at most 256 engines: it takes at
- * most nine times (retries + 1) x time-out, however many answer.
+ * most nine times (retries + 1) x time-out, however many answer and however
+ * slowly. An engine whose answer has not come by then is left out of the
+ * devices found, as one that never answers is.
  *
  * JOVInitDevice(Ex) takes a copy of the credentials for the bound device:
  * a later discovery or Ex call with other settings does not change them.
@@ -291,6 +293,80 @@ JOV_API int32_t JOVInitDeviceAnyModel(void* handle, const char* address, int32_t
 JOV_API int32_t JOVGetNumberOfSupplyInfo(void* handle, int32_t* count);
 JOV_API int32_t JOVGetSupplyInfo(void* handle, int32_t index, JOVSupplyInfo* record);
 
+/* ---- Extension: what people who look after printers ask for -------------
+ *
+ * Read through the standard MIBs after either binding, each call a fresh
+ * read like the status tables (the 36 functions keep their exchanges).
+ * Texts are the printer's bytes up to the first NUL, cut to the field's
+ * width less one and NUL-terminated, as in the other records.
+ *
+ * JOVGetIdentityInfo reads the system group, the model (hrDeviceDescr of
+ * the first device whose hrDeviceType is printer), the serial number
+ * (prtGeneralSerialNumber) and the firmware (entPhysicalFirmwareRev of the
+ * first entity that gives one). A printer without one of the last three
+ * leaves its field empty; a failure of the system group is returned and
+ * the record is not written.
+ *
+ * JOVGetNumberOfMarkerInfo reads prtMarkerTable's page counters, one record
+ * a marker.
+ *
+ * JOVGetSupplyDetailInfo gives, for the supplies of the last
+ * JOVGetNumberOfSupplyInfo (same index), the row's index and its colour:
+ * prtMarkerSuppliesColorantIndex joined with prtMarkerColorantValue.
+ *
+ * JOVGetNumberOfAlertDetailInfo reads every column of prtAlertTable, one
+ * record an active alert (JOVGetNumberOfAlertInfo keeps its own columns).
+ *
+ * The counts and records follow the status tables' rules: a failed count
+ * keeps no record, and a record index outside the last count gives -11. */
+
+typedef struct JOVIdentityInfo {
+    uint32_t upTime;        /* sysUpTime, hundredths of a second since the agent started */
+    char objectID[128];     /* sysObjectID */
+    char name[256];         /* sysName */
+    char description[256];  /* sysDescr */
+    char location[256];     /* sysLocation */
+    char contact[256];      /* sysContact */
+    char model[256];        /* hrDeviceDescr of the printer device */
+    char serialNumber[256]; /* prtGeneralSerialNumber */
+    char firmware[256];     /* entPhysicalFirmwareRev */
+} JOVIdentityInfo;
+
+/* One marker's counters; a counter the printer does not give is 0 with its bit clear in `counts`. */
+typedef struct JOVMarkerInfo {
+    int32_t markerIndex;   /* prtMarkerIndex */
+    int32_t counterUnit;   /* prtMarkerCounterUnit: 3 1/10000 inch, 4 micrometers, 5 characters, 6 lines,
+                              7 impressions, 8 sheets, 9 dot rows, 11 hours, 16 feet, 17 meters; -1 not given */
+    uint32_t lifeCount;    /* prtMarkerLifeCount */
+    uint32_t powerOnCount; /* prtMarkerPowerOnCount */
+    int32_t counts;        /* bit 0: lifeCount given, bit 1: powerOnCount given */
+} JOVMarkerInfo;
+
+typedef struct JOVSupplyDetailInfo {
+    int32_t supplyIndex;   /* prtMarkerSuppliesIndex */
+    int32_t colorantIndex; /* prtMarkerSuppliesColorantIndex; 0: none, -1: not given */
+    char colorant[64];     /* prtMarkerColorantValue of that colorant ("black", "cyan", ...); empty when none */
+} JOVSupplyDetailInfo;
+
+typedef struct JOVAlertDetailInfo {
+    int32_t alertIndex;    /* prtAlertIndex */
+    int32_t severityLevel; /* 1 other, 3 critical, 4 warning, 5 warning that clears itself */
+    int32_t trainingLevel; /* 1 other, 2 unknown, 3 untrained, 4 trained, 5 field service, 6 management; -1 not given */
+    int32_t group;         /* prtAlertGroup: 5 general printer, 6 cover, 8 input, 9 output, 10 marker, 11 supplies, ... */
+    int32_t groupIndex;    /* the row of that group's table; -1 not given */
+    int32_t location;      /* prtAlertLocation */
+    int32_t code;          /* prtAlertCode: 8 jam, 13 sub-unit empty, 1101 toner empty, 1104 toner almost empty, ... */
+    uint32_t time;         /* prtAlertTime: sysUpTime when the alert was raised; 0 not given */
+    char description[256]; /* prtAlertDescription */
+} JOVAlertDetailInfo;
+
+JOV_API int32_t JOVGetIdentityInfo(void* handle, JOVIdentityInfo* record);
+JOV_API int32_t JOVGetNumberOfMarkerInfo(void* handle, int32_t* count);
+JOV_API int32_t JOVGetMarkerInfo(void* handle, int32_t index, JOVMarkerInfo* record);
+JOV_API int32_t JOVGetSupplyDetailInfo(void* handle, int32_t index, JOVSupplyDetailInfo* record);
+JOV_API int32_t JOVGetNumberOfAlertDetailInfo(void* handle, int32_t* count);
+JOV_API int32_t JOVGetAlertDetailInfo(void* handle, int32_t index, JOVAlertDetailInfo* record);
+
 #ifdef __cplusplus
 }
 #define TOLVPROBE_STATIC_ASSERT static_assert
@@ -373,5 +449,11 @@ TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, time1) == 1300, "time1 at 1300");
 TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, time2) == 1312, "time2 at 1312");
 TOLVPROBE_STATIC_ASSERT(offsetof(JOVJobInfo, time3) == 1324, "time3 at 1324");
 TOLVPROBE_STATIC_ASSERT(sizeof(JOVSupplyInfo) == 276, "JOVSupplyInfo is 276 bytes");
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVIdentityInfo) == 1924, "JOVIdentityInfo is 1924 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVIdentityInfo, firmware) == 1668, "firmware at 1668");
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVMarkerInfo) == 20, "JOVMarkerInfo is 20 bytes");
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVSupplyDetailInfo) == 72, "JOVSupplyDetailInfo is 72 bytes");
+TOLVPROBE_STATIC_ASSERT(sizeof(JOVAlertDetailInfo) == 288, "JOVAlertDetailInfo is 288 bytes");
+TOLVPROBE_STATIC_ASSERT(offsetof(JOVAlertDetailInfo, description) == 32, "description at 32");
 
 #endif /* TOLVPROBE_JOV_H */

@@ -27,8 +27,14 @@ qt58-short    the supported model whose MIB ends inside its supply table: the
               first columns of its tables answer, the last ones do not (an
               SNMPv1 agent says noSuchName past its last object).
 qt58-busy     the supported model with 2,000 jobs.
+colour-laser  another maker's colour laser with identity, page counters,
+              colours, a waste box, unusual levels and alerts in every column.
 qt58-numbered the supported model whose job table is indexed by device and job
               number, its identifier table by the identifier's octets.
+qt58-refusing the supported model that refuses its alert table: every request
+              that meets its first alert answers genErr (snmpsimd's error
+              variation says resourceUnavailable, which SNMPv1 answers as
+              genErr).
 """
 import os
 
@@ -164,23 +170,57 @@ def media_paths(mib, types):
 
 
 def supplies(mib, rows):
-    """rows: (class, type, description, unit, max, level)."""
+    """rows: (class, type, description, unit, max, level[, colorant index]); the colorant
+    index is 1 unless given."""
     columns = {"marker": (2, INTEGER), "colorant": (3, INTEGER), "class": (4, INTEGER), "type": (5, INTEGER),
                "description": (6, OCTETS), "unit": (7, INTEGER), "max": (8, INTEGER), "level": (9, INTEGER)}
-    for index, (klass, kind, descr, unit, maximum, level) in enumerate(rows, 1):
-        row = {"marker": 1, "colorant": 1, "class": klass, "type": kind, "description": descr, "unit": unit,
-               "max": maximum, "level": level}
+    for index, (klass, kind, descr, unit, maximum, level, *colorant) in enumerate(rows, 1):
+        row = {"marker": 1, "colorant": colorant[0] if colorant else 1, "class": klass, "type": kind,
+               "description": descr, "unit": unit, "max": maximum, "level": level}
         put_row(mib, "1.3.6.1.2.1.43.11.1.1", f"1.{index}", columns, row)
 
 
+def colorants(mib, rows):
+    """prtMarkerColorantTable: {colorant index: value ("black", "cyan", ...)}."""
+    for index, value in rows.items():
+        mib.put(f"1.3.6.1.2.1.43.12.1.1.2.1.{index}", INTEGER, 1)  # marker
+        mib.put(f"1.3.6.1.2.1.43.12.1.1.3.1.{index}", INTEGER, 3)  # role: process
+        mib.put(f"1.3.6.1.2.1.43.12.1.1.4.1.{index}", OCTETS, value)
+        mib.put(f"1.3.6.1.2.1.43.12.1.1.5.1.{index}", INTEGER, 256)  # tonality
+
+
+def markers(mib, rows):
+    """prtMarkerTable rows: (counter unit, life count, power-on count or None)."""
+    for index, (unit, life, power_on) in enumerate(rows, 1):
+        base = "1.3.6.1.2.1.43.10.2.1"
+        mib.put(f"{base}.2.1.{index}", INTEGER, 3)  # electrophotographic laser
+        mib.put(f"{base}.3.1.{index}", INTEGER, unit)
+        mib.put(f"{base}.4.1.{index}", COUNTER, life)
+        if power_on is not None:
+            mib.put(f"{base}.5.1.{index}", COUNTER, power_on)
+
+
+def serial_number(mib, serial):
+    mib.put("1.3.6.1.2.1.43.5.1.1.17.1", OCTETS, serial)  # prtGeneralSerialNumber
+
+
+def entities(mib, rows):
+    """ENTITY-MIB entPhysicalTable rows: (description, firmware revision)."""
+    for index, (descr, firmware) in enumerate(rows, 1):
+        mib.put(f"1.3.6.1.2.1.47.1.1.1.1.2.{index}", OCTETS, descr)
+        mib.put(f"1.3.6.1.2.1.47.1.1.1.1.9.{index}", OCTETS, firmware)
+
+
 def alerts(mib, rows):
-    """rows: (index, severity, group, group index, location, code, description)."""
+    """rows: (index, severity, group, group index, location, code, description[, training level]);
+    the training level is 2 (unknown) unless given."""
     columns = {"severity": (2, INTEGER), "training": (3, INTEGER), "group": (4, INTEGER),
                "group_index": (5, INTEGER), "location": (6, INTEGER), "code": (7, INTEGER),
                "description": (8, OCTETS), "time": (9, TICKS)}
-    for index, severity, group, group_index, location, code, descr in rows:
-        row = {"severity": severity, "training": 2, "group": group, "group_index": group_index,
-               "location": location, "code": code, "description": descr, "time": 8600000 + index * 100}
+    for index, severity, group, group_index, location, code, descr, *training in rows:
+        row = {"severity": severity, "training": training[0] if training else 2, "group": group,
+               "group_index": group_index, "location": location, "code": code, "description": descr,
+               "time": 8600000 + index * 100}
         put_row(mib, "1.3.6.1.2.1.43.18.1.1", f"1.{index}", columns, row)
 
 
@@ -325,14 +365,18 @@ def qt58_mib(name, location):
          "description": "Finisher main tray", "offset_stacking": 3},
     ])
     media_paths(mib, [5, 3])  # simplex, then a long-edge duplex path
-    supplies(mib, [(3, 3, "Black Toner (K)", 13, 100, 62),
-                   (3, 3, "Cyan Toner (C)", 13, 100, -3),
-                   (3, 3, "Magenta Toner (M)", 13, 100, -2),
-                   (3, 3, "Yellow Toner (Y)", 13, 100, 8),
-                   (4, 4, "Waste Toner Box", 13, 100, 35),
-                   (3, 9, "Drum Unit", 7, 120000, 91000)])
-    alerts(mib, [(1, 4, 11, 4, 0, 1104, "Yellow toner is low"),
-                 (2, 3, 8, 4, 0, 808, "Tray 3: paper empty")])
+    supplies(mib, [(3, 3, "Black Toner (K)", 13, 100, 62, 1),
+                   (3, 3, "Cyan Toner (C)", 13, 100, -3, 2),
+                   (3, 3, "Magenta Toner (M)", 13, 100, -2, 3),
+                   (3, 3, "Yellow Toner (Y)", 13, 100, 8, 4),
+                   (4, 4, "Waste Toner Box", 13, 100, 35, 0),
+                   (3, 9, "Drum Unit", 7, 120000, 91000, 0)])
+    alerts(mib, [(1, 4, 11, 4, 0, 1104, "Yellow toner is low", 3),
+                 (2, 3, 8, 4, 0, 808, "Tray 3: paper empty", 4)])
+    colorants(mib, {1: "black", 2: "cyan", 3: "magenta", 4: "yellow"})
+    markers(mib, [(7, 254310, 1210)])
+    serial_number(mib, f"QT58-{sum(name.encode()) % 100000:05d}")
+    entities(mib, [("Ventra QT58", "2.14.3")])
     localisation(mib, 106)
     netware_name(mib, name.replace("-", "_"))
     qt58_jobs(mib)
@@ -560,6 +604,13 @@ def qt58_busy():
     mib.write("qt58-busy")
 
 
+def qt58_refusing():
+    """A printer that answers but refuses one table, as a firmware fault does."""
+    mib = qt58_mib("QT58-REFUSING", "Print room annex")
+    mib.put("1.3.6.1.2.1.43.18.1.1.2.1.1", f"{INTEGER}:error", "op=any,status=resourceUnavailable")
+    mib.write("qt58-refusing")
+
+
 def hostile():
     """The supported model with texts that try to be markup or terminal
     control: every host must show them as text."""
@@ -636,6 +687,46 @@ def inkjet():
     mib.write("inkjet")
 
 
+def colour_laser():
+    """Another maker's colour laser printer with everything a fleet's keepers
+    read: identity (serial number, firmware in the ENTITY-MIB), page counters,
+    colours from the colorant table (whose order is not the supplies'), a
+    waste toner box that fills, the readings of unusual capacities and levels,
+    and alerts with their training levels."""
+    mib = Mib()
+    system(mib, "Corvid CX-410 colour laser", "1.3.6.1.4.1.32473.2.9.4", "CX410-FINANCE", "Finance, 4th floor",
+           uptime=30000)
+    mib.put("1.3.6.1.2.1.1.4.0", OCTETS, "Finance office")
+    serial_number(mib, "CX4-7781-0042")
+    entities(mib, [("Corvid CX-410 chassis", ""), ("Main controller", "CX410.2.7.1")])
+    devices(mib, [(1, hr_type(5), "Corvid CX-410", 2), (2, hr_type(4), "Network interface", 2)])
+    printer_status(mib, [(1, 3, "0000")])
+    markers(mib, [(7, 123456, 789), (8, 40321, None)])
+    colorants(mib, {1: "cyan", 2: "magenta", 3: "yellow", 4: "black"})
+    supplies(mib, [
+        (3, 21, "Black Cartridge CX-4K", 13, 8000, 2400, 4),
+        (3, 21, "Cyan Cartridge CX-4C", 13, 6000, 600, 1),
+        (3, 21, "Magenta Cartridge CX-4M", 13, 6000, -3, 2),
+        (3, 21, "Yellow Cartridge CX-4Y", 13, 6000, 0, 3),
+        (4, 4, "Waste Toner Box", 13, 100, 20, 0),   # the space left: 80% full
+        (3, 9, "Imaging Unit", 7, 50000, 75000, 0),  # a level above its capacity
+        (3, 15, "Fuser", 7, 0, 0, 0),                # capacity 0
+        (3, 20, "Transfer Belt", 7, -2, 12000, 0),   # capacity unknown
+        (3, 32, "Staples", 7, -1, -1, 0),            # no restriction
+        (3, 1, "Feed Roller", 7, 300000, -2, 0),     # level unknown
+    ])
+    input_trays(mib, [
+        {"type": 4, **A4_LEF, "capacity_unit": 8, "max": 250, "level": 120, "media_name": "A4", "name": "Tray 1",
+         "model": "CX-T250", "description": "Main tray", "media_type": "stationery"},
+    ])
+    alerts(mib, [(1, 3, 11, 4, 0, 1101, "Yellow cartridge empty. Replace it.", 3),
+                 (2, 4, 11, 5, 0, 1107, "Waste toner box nearly full", 4),
+                 (3, 4, 6, 1, 0, 3, "Front cover open", 3),
+                 (5, 1, 5, -1, 0, 503, "Powered up", 6)])
+    localisation(mib, 106)
+    mib.write("colour-laser")
+
+
 def near_miss():
     mib = Mib()
     system(mib, "Ventra QT580 (not the QT58)", SUPPORTED + "7.1", "QT580-LAB", "Test lab")
@@ -654,5 +745,7 @@ if __name__ == "__main__":
     qt58_sparse()
     qt58_short()
     qt58_busy()
+    qt58_refusing()
     inkjet()
     qt58_numbered()
+    colour_laser()

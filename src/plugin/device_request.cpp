@@ -1,5 +1,8 @@
 #include "plugin/device_request.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "plugin/field_text.h"
 #include "plugin/released.h"
 #include "plugin/jov_log.h"
@@ -21,6 +24,31 @@ std::int32_t take_value(const DeviceEndpoint& device, const char* oid, bool add_
     return code;
 }
 }  // namespace
+
+const char* index_after(const IPmsOid* oid, const char* column, std::string* text) {
+    std::uint32_t length = 0;
+    const auto* bytes = reinterpret_cast<const char*>(oid->as_value()->get_bytes(&length, nullptr));
+    text->assign(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+    const std::size_t prefix = std::strlen(column);
+    if (text->size() <= prefix + 1 || text->compare(0, prefix, column) != 0 || (*text)[prefix] != '.') {
+        return nullptr;
+    }
+    return text->c_str() + prefix + 1;
+}
+
+bool first_arc(const char* index, std::int32_t* arc) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(index, &end, 10);
+    if (end == index || (*end != '.' && *end != '\0') || value > 0x7fffffffUL) return false;
+    *arc = static_cast<std::int32_t>(value);
+    return true;
+}
+
+std::int32_t last_arc(const char* index) {
+    const char* dot = std::strrchr(index, '.');
+    std::int32_t arc = -1;
+    return first_arc(dot != nullptr ? dot + 1 : index, &arc) ? arc : -1;
+}
 
 std::int32_t snmp_port_of(IPmcNetworkAddress::EProtocol protocol, std::uint16_t* port) {
     switch (protocol) {

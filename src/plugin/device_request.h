@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "tolvcomm/get_data.h"
 #include "tolvcomm/network_address.h"
@@ -75,6 +76,16 @@ std::int32_t read_integer(const DeviceEndpoint& device, const char* oid, bool ad
 // TimeTicks as their 32-bit pattern (a printer may give a level as a
 // Gauge32); anything else (text, NULL, an exception) as -1.
 std::int32_t number_of(const IPmsValue* value);
+
+// The text of an OID's arcs after `column` and its dot (in `text`); null
+// when the OID does not lie under the column.
+const char* index_after(const IPmsOid* oid, const char* column, std::string* text);
+
+// The first arc of an index text, within 31 bits.
+bool first_arc(const char* index, std::int32_t* arc);
+
+// The last arc of an index text, within 31 bits; -1 when there is none.
+std::int32_t last_arc(const char* index);
 
 // Reads the columns of one row of a table walk, front to back. A column the
 // device lacks at this row (marked noSuchInstance by the walk) reads as -1,

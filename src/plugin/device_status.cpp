@@ -6,6 +6,7 @@
 
 #include "plugin/code_rules.h"
 #include "plugin/field_text.h"
+#include "plugin/record_cache.h"
 #include "plugin/released.h"
 #include "tolvcomm/result_codes.h"
 
@@ -56,6 +57,7 @@ constexpr const char* kEverySupplyColumns[] = {
     "1.3.6.1.2.1.43.11.1.1.8",  // prtMarkerSuppliesMaxCapacity
     "1.3.6.1.2.1.43.11.1.1.9",  // prtMarkerSuppliesLevel
     "1.3.6.1.2.1.43.11.1.1.6",  // prtMarkerSuppliesDescription
+    "1.3.6.1.2.1.43.11.1.1.3",  // prtMarkerSuppliesColorantIndex
 };
 constexpr const char* kAlertColumns[] = {
     "1.3.6.1.2.1.43.18.1.1.2", "1.3.6.1.2.1.43.18.1.1.4", "1.3.6.1.2.1.43.18.1.1.5",
@@ -103,12 +105,6 @@ std::int32_t collect(const DeviceEndpoint& device, const char* const (&columns)[
     return code;
 }
 
-template <class Record>
-std::int32_t copy_out(const std::vector<Record>& records, std::int32_t index, Record* record) {
-    if (index < 0 || static_cast<std::size_t>(index) >= records.size()) return kErrIndexRange;
-    *record = records[static_cast<std::size_t>(index)];
-    return kOk;
-}
 }  // namespace
 
 CJOVDeviceStatus::CJOVDeviceStatus() = default;
@@ -204,12 +200,38 @@ std::int32_t CJOVDeviceStatus::alert_count(std::int32_t* count) {
 }
 
 std::int32_t CJOVDeviceStatus::supply_count(std::int32_t* count) {
-    return collect<JOVSupplyInfo>(
-        endpoint(false), kEverySupplyColumns, &supplies_, count, [](RowReader& row, JOVSupplyInfo* r, bool*) {
-            const std::int32_t code =
-                next_integers(row, {&r->type, &r->supplyClass, &r->supplyUnit, &r->maxCapacity, &r->level});
-            return code == kOk ? next_text(row, r->description) : code;
-        });
+    supplies_.clear();
+    supply_details_.clear();
+    supply_devices_.clear();
+    std::int32_t code = walk_table(endpoint(false), kEverySupplyColumns, [&](RowReader& row) {
+        JOVSupplyInfo supply{};
+        JOVSupplyDetailInfo detail{};
+        std::int32_t row_code = next_integers(
+            row, {&supply.type, &supply.supplyClass, &supply.supplyUnit, &supply.maxCapacity, &supply.level});
+        if (row_code == kOk) row_code = next_text(row, supply.description);
+        Released<IPmsOid> oid;
+        Released<IPmsValue> colorant;
+        if (row_code == kOk) row_code = row.next_binding(&oid.object, &colorant.object);
+        if (row_code != kOk) return row_code;
+        std::string index;
+        const char* after = index_after(oid.object, kEverySupplyColumns[6], &index);
+        std::int32_t device = -1;
+        if (after == nullptr || !first_arc(after, &device)) device = -1;
+        detail.supplyIndex = after != nullptr ? last_arc(after) : -1;
+        detail.colorantIndex = number_of(colorant.object);
+        supplies_.push_back(supply);
+        supply_details_.push_back(detail);
+        supply_devices_.push_back(device);
+        return kOk;
+    });
+    if (code == kOk) code = read_colorants();
+    if (code != kOk) {
+        supplies_.clear();
+        supply_details_.clear();
+        supply_devices_.clear();
+    }
+    *count = static_cast<std::int32_t>(supplies_.size());
+    return code;
 }
 
 std::int32_t CJOVDeviceStatus::storage(std::int32_t index, JOVStorageInfo* record) const {

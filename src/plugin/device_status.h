@@ -57,6 +57,16 @@ public:
     std::int32_t job(std::int32_t index, JOVJobInfo* record) const;
 
     std::int32_t printer_info(JOVPrinterInfo* record);
+
+    // What people who look after printers ask for, through the standard
+    // MIBs (printer_details.cpp): identity, page counters, the colour of
+    // each supply of the last supply_count, and every column of the alerts.
+    std::int32_t identity(JOVIdentityInfo* record);
+    std::int32_t marker_count(std::int32_t* count);
+    std::int32_t marker(std::int32_t index, JOVMarkerInfo* record) const;
+    std::int32_t supply_detail(std::int32_t index, JOVSupplyDetailInfo* record) const;
+    std::int32_t alert_detail_count(std::int32_t* count);
+    std::int32_t alert_detail(std::int32_t index, JOVAlertDetailInfo* record) const;
     // which 0: the Printer MIB's console localisation, 1: the vendor's.
     std::int32_t character_set(std::int32_t which, std::int32_t* charset);
     // A SET of 1414 on the job's cancel object, with the write community.
@@ -71,6 +81,9 @@ public:
 private:
     DeviceEndpoint endpoint(bool write) const;
     std::int32_t localised_text(std::int32_t device, std::int32_t value, char* field, std::size_t width);
+    // The colour of each supply read: its colorant's name from the
+    // colorant table.
+    std::int32_t read_colorants();
 
     // Where requests go and with which credentials (the texts point into the
     // credentials object, which outlives this one).
@@ -87,6 +100,10 @@ private:
     std::vector<JOVTonerInfo> toners_;
     std::vector<JOVAlertInfo> alerts_;
     std::vector<JOVSupplyInfo> supplies_;
+    std::vector<JOVSupplyDetailInfo> supply_details_;  // one a supply, in the same order
+    std::vector<std::int32_t> supply_devices_;         // each supply's hrDeviceIndex, for its colorant
+    std::vector<JOVMarkerInfo> markers_;
+    std::vector<JOVAlertDetailInfo> alert_details_;
     std::vector<JOVJobInfo> jobs_;
     std::int32_t printer_status_ = 0;
     std::int32_t printer_errors_ = 0;

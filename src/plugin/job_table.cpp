@@ -49,28 +49,6 @@ constexpr const char* kJobColumns[] = {
 };
 #undef JOB_COLUMN
 
-// The text of an OID's arcs after `column` and its dot; null when the OID
-// does not lie under the column (a column that ended before the first).
-const char* index_after(const IPmsOid* oid, const char* column, std::string* text) {
-    std::uint32_t length = 0;
-    const auto* bytes = reinterpret_cast<const char*>(oid->as_value()->get_bytes(&length, nullptr));
-    text->assign(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
-    const std::size_t prefix = std::strlen(column);
-    if (text->size() <= prefix + 1 || text->compare(0, prefix, column) != 0 || (*text)[prefix] != '.') {
-        return nullptr;
-    }
-    return text->c_str() + prefix + 1;
-}
-
-// The first arc of an index text, within 32 bits.
-bool first_arc(const char* index, std::int32_t* arc) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(index, &end, 10);
-    if (end == index || (*end != '.' && *end != '\0') || value > 0x7fffffffUL) return false;
-    *arc = static_cast<std::int32_t>(value);
-    return true;
-}
-
 // A binding's integer value and the first arc of its index under `column`;
 // *present is false for a column the job lacks (a table whose rows ran out
 // before the job table's gives it without an index).

@@ -428,4 +428,42 @@ std::int32_t JOVGetSupplyInfo(void* handle, std::int32_t index, JOVSupplyInfo* r
     });
 }
 
+// The extension for those who look after printers.
+
+std::int32_t JOVGetIdentityInfo(void* handle, JOVIdentityInfo* record) {
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.identity(record); });
+    });
+}
+
+std::int32_t JOVGetNumberOfMarkerInfo(void* handle, std::int32_t* count) {
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.marker_count(count); });
+    });
+}
+
+std::int32_t JOVGetMarkerInfo(void* handle, std::int32_t index, JOVMarkerInfo* record) {
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.marker(index, record); });
+    });
+}
+
+std::int32_t JOVGetSupplyDetailInfo(void* handle, std::int32_t index, JOVSupplyDetailInfo* record) {
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.supply_detail(index, record); });
+    });
+}
+
+std::int32_t JOVGetNumberOfAlertDetailInfo(void* handle, std::int32_t* count) {
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, count, [&](CJOVDeviceStatus& s) { return s.alert_detail_count(count); });
+    });
+}
+
+std::int32_t JOVGetAlertDetailInfo(void* handle, std::int32_t index, JOVAlertDetailInfo* record) {
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, record, [&](CJOVDeviceStatus& s) { return s.alert_detail(index, record); });
+    });
+}
+
 }  // extern "C"

@@ -6,21 +6,29 @@
 // clang-format on
 
 #include <algorithm>
-#include <condition_variable>
 #include <iterator>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "common/text.h"
 #include "log/module_logger.h"
+#include "session/netsnmp_shared_state.h"
 #include "tolvcomm/result_codes.h"
 
 namespace tolv::netsnmp {
 namespace {
-std::mutex library_lock;
-bool initialised = false;
+// The lock a copy whose shared state is unavailable holds: it keeps
+// LibraryUse usable, but such a copy makes no library call.
+std::mutex unavailable_lock;
+
+// How many idle users are kept at most.
+constexpr std::size_t kKeptIdleUsers = 64;
+
+// The process's lists; only under a LibraryUse whose status() is 0.
+SharedState& state() { return *shared_state(); }
+std::vector<KnownUser>& known_users() { return state().known_users; }
+std::vector<RememberedEngine>& remembered_engines() { return state().remembered_engines; }
 
 void initialise() {
     // Nothing from files: no snmp.conf, no persistent state read or written.
@@ -38,39 +46,8 @@ void initialise() {
     snmp_disable_log();
     netsnmp_register_loghandler(NETSNMP_LOGHANDLER_CALLBACK, LOG_DEBUG);  // to a callback nobody registers
     init_snmp("");
-    initialised = true;
+    state().initialised = true;
 }
-
-struct CachedKey {
-    std::int32_t protocol = 0;
-    Text passphrase;
-    std::uint8_t key[kMaxKeyLength] = {};
-    std::size_t length = 0;
-};
-constexpr int kCachedKeys = 16;
-CachedKey cached_keys[kCachedKeys];
-int next_slot = 0;
-
-// A user the library knows: held by the exchanges in progress, or kept
-// idle for the next exchange with the same user at a remembered engine.
-struct KnownUser {
-    std::string engine_id;
-    std::string name;
-    std::string security;  // level, protocols and keys: shared only when all agree
-    int exchanges = 0;
-};
-std::vector<KnownUser> known_users;  // under library_lock, oldest first
-std::condition_variable user_released;
-
-// How many idle users are kept at most.
-constexpr std::size_t kKeptIdleUsers = 64;
-
-// A peer's engine as its last probe found it, oldest first.
-struct RememberedEngine {
-    std::string peer;
-    std::string engine_id;
-};
-std::vector<RememberedEngine> remembered_engines;  // under library_lock
 
 void append(std::string* text, const void* bytes, std::size_t length) {
     if (length != 0) text->append(static_cast<const char*>(bytes), length);
@@ -96,17 +73,17 @@ bool same_user(const KnownUser& user, const netsnmp_session* session) {
 }
 
 std::vector<KnownUser>::iterator user_of(const netsnmp_session* session) {
-    return std::find_if(known_users.begin(), known_users.end(),
+    return std::find_if(known_users().begin(), known_users().end(),
                         [session](const KnownUser& user) { return same_user(user, session); });
 }
 
 bool engine_remembered(const std::string& engine_id) {
-    return std::any_of(remembered_engines.begin(), remembered_engines.end(),
+    return std::any_of(remembered_engines().begin(), remembered_engines().end(),
                        [&engine_id](const RememberedEngine& known) { return known.engine_id == engine_id; });
 }
 
 std::vector<RememberedEngine>::iterator remembered_peer(const std::string& peer) {
-    return std::find_if(remembered_engines.begin(), remembered_engines.end(),
+    return std::find_if(remembered_engines().begin(), remembered_engines().end(),
                         [&peer](const RememberedEngine& known) { return known.peer == peer; });
 }
 
@@ -119,21 +96,21 @@ void forget_user(std::vector<KnownUser>::iterator user) {
         usm_remove_user(known);
         usm_free_user(known);
     }
-    known_users.erase(user);
+    known_users().erase(user);
 }
 
 // Forgets what the library knows of an engine that no exchange uses and no
 // peer is remembered with: its idle users and its time.
 void forget_engine_when_unused(const std::string& engine_id) {
     if (engine_remembered(engine_id)) return;
-    for (auto user = known_users.begin(); user != known_users.end();) {
+    for (auto user = known_users().begin(); user != known_users().end();) {
         if (user->engine_id != engine_id) {
             ++user;
         } else if (user->exchanges > 0) {
             return;  // still talked to: the last exchange forgets it
         } else {
             forget_user(user);
-            user = known_users.begin();
+            user = known_users().begin();
         }
     }
     free_enginetime(bytes_of(engine_id), engine_id.size());
@@ -143,25 +120,33 @@ void forget_engine_when_unused(const std::string& engine_id) {
 void forget_entry(std::vector<RememberedEngine>::iterator known) {
     std::string engine_id;
     engine_id.swap(known->engine_id);
-    remembered_engines.erase(known);
+    remembered_engines().erase(known);
     forget_engine_when_unused(engine_id);
 }
 
 // Makes room for one more user: the oldest idle one goes beyond the limit.
 void limit_idle_users() {
-    const auto idle = std::count_if(known_users.begin(), known_users.end(),
+    const auto idle = std::count_if(known_users().begin(), known_users().end(),
                                     [](const KnownUser& user) { return user.exchanges == 0; });
     if (static_cast<std::size_t>(idle) < kKeptIdleUsers) return;
-    const auto oldest =
-        std::find_if(known_users.begin(), known_users.end(), [](const KnownUser& user) { return user.exchanges == 0; });
+    const auto oldest = std::find_if(known_users().begin(), known_users().end(),
+                                     [](const KnownUser& user) { return user.exchanges == 0; });
     const std::string engine_id = oldest->engine_id;
     forget_user(oldest);
     forget_engine_when_unused(engine_id);
 }
 }  // namespace
 
-LibraryUse::LibraryUse() : lock_(library_lock) {
-    if (!initialised) initialise();
+LibraryUse::LibraryUse()
+    : status_(shared_state() != nullptr ? kOk : kErrUnavailable),
+      lock_(status_ == kOk ? state().lock : unavailable_lock) {
+    if (status_ != kOk) {
+        log::snmp_logger().log(log_level::kError,
+                               "SNMPv3 unavailable: another build of the SNMP layers in this process keeps "
+                               "Net-SNMP's state in another layout");
+    } else if (!state().initialised) {
+        initialise();
+    }
 }
 
 LibraryUse::~LibraryUse() = default;
@@ -172,17 +157,17 @@ std::int32_t LibraryUse::hold_user(netsnmp_session* session) {
         const std::string security = security_of(session);
         for (;;) {
             auto user = user_of(session);
-            if (user != known_users.end() && user->security == security) {
+            if (user != known_users().end() && user->security == security) {
                 ++user->exchanges;
                 return kOk;  // the library knows it already, with these keys
             }
-            if (user != known_users.end() && user->exchanges > 0) {
-                user_released.wait(lock_);  // held with other keys: after those exchanges
+            if (user != known_users().end() && user->exchanges > 0) {
+                state().user_released.wait(lock_);  // held with other keys: after those exchanges
                 continue;
             }
-            if (user != known_users.end()) forget_user(user);  // idle with other keys
+            if (user != known_users().end()) forget_user(user);  // idle with other keys
             limit_idle_users();
-            known_users.push_back(
+            known_users().push_back(
                 {std::string(reinterpret_cast<const char*>(session->securityEngineID), session->securityEngineIDLen),
                  std::string(session->securityName, session->securityNameLen), security, 1});
             break;
@@ -196,7 +181,7 @@ std::int32_t LibraryUse::hold_user(netsnmp_session* session) {
     if (const int status = usm_create_user_from_session(session); status != SNMPERR_SUCCESS) {
         log_error(nullptr, "usm_create_user_from_session");
         forget_user(user_of(session));
-        user_released.notify_all();
+        state().user_released.notify_all();
         return result_of(status);
     }
     return kOk;
@@ -204,7 +189,7 @@ std::int32_t LibraryUse::hold_user(netsnmp_session* session) {
 
 void LibraryUse::release_user(const netsnmp_session* session) {
     auto user = user_of(session);
-    if (user == known_users.end() || --user->exchanges > 0) return;
+    if (user == known_users().end() || --user->exchanges > 0) return;
     // Idle now: kept for the next exchange when its engine is remembered.
     try {
         const std::string engine_id = user->engine_id;
@@ -215,7 +200,7 @@ void LibraryUse::release_user(const netsnmp_session* session) {
     } catch (const std::bad_alloc&) {
         forget_user(user);  // the engine's time stays; its own report corrects it
     }
-    user_released.notify_all();
+    state().user_released.notify_all();
 }
 
 // Without memory for the copies, a peer is simply not remembered: its
@@ -223,7 +208,7 @@ void LibraryUse::release_user(const netsnmp_session* session) {
 std::string LibraryUse::remembered_engine(const std::string& peer) const {
     try {
         const auto known = remembered_peer(peer);
-        return known != remembered_engines.end() ? known->engine_id : std::string();
+        return known != remembered_engines().end() ? known->engine_id : std::string();
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -235,22 +220,23 @@ void LibraryUse::remember_engine(const std::string& peer, const std::string& eng
     // displaces never takes the time the probe has just given its engine
     // (the same engine may be remembered under another peer too).
     try {
-        remembered_engines.push_back({peer, engine_id});
+        remembered_engines().push_back({peer, engine_id});
     } catch (const std::bad_alloc&) {
         return;
     }
-    if (const auto earlier = remembered_peer(peer); earlier != std::prev(remembered_engines.end())) {
+    if (const auto earlier = remembered_peer(peer); earlier != std::prev(remembered_engines().end())) {
         forget_entry(earlier);
     }
-    if (remembered_engines.size() > kRememberedPeers) forget_entry(remembered_engines.begin());
+    if (remembered_engines().size() > kRememberedPeers) forget_entry(remembered_engines().begin());
 }
 
 void LibraryUse::forget_engine(const std::string& peer) {
-    if (const auto known = remembered_peer(peer); known != remembered_engines.end()) forget_entry(known);
+    if (const auto known = remembered_peer(peer); known != remembered_engines().end()) forget_entry(known);
 }
 
 std::int32_t user_key(std::int32_t auth_protocol, const char* passphrase, std::uint8_t* key, std::size_t* length) {
-    for (const CachedKey& cached : cached_keys) {
+    SharedState& cache = state();
+    for (const CachedKey& cached : cache.cached_keys) {
         if (cached.length != 0 && cached.protocol == auth_protocol && cached.passphrase == passphrase) {
             std::memcpy(key, cached.key, cached.length);
             *length = cached.length;
@@ -266,12 +252,16 @@ std::int32_t user_key(std::int32_t auth_protocol, const char* passphrase, std::u
         return result_of(status);
     }
     *length = made;
-    CachedKey& slot = cached_keys[next_slot];
-    next_slot = (next_slot + 1) % kCachedKeys;
-    if (slot.passphrase.set(passphrase) == kOk) {
+    try {
+        CachedKey& slot = cache.cached_keys[cache.next_key_slot];
+        cache.next_key_slot = (cache.next_key_slot + 1) % SharedState::kCachedKeys;
+        slot.length = 0;  // unusable until the pass phrase is in
+        slot.passphrase = passphrase;
         slot.protocol = auth_protocol;
         std::memcpy(slot.key, key, made);
         slot.length = made;
+    } catch (const std::bad_alloc&) {
+        // not cached: the next exchange derives it again
     }
     return kOk;
 }

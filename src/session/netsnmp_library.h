@@ -4,7 +4,8 @@
 // engine-time tables are global) that is let go while an exchange waits for
 // its answer, users shared between concurrent exchanges, keys from pass
 // phrases derived once, the engines of the peers remembered, and its error
-// numbers mapped to result codes.
+// numbers mapped to result codes. The lock and the lists are the process's
+// (netsnmp_shared_state.h): both libraries' copies of this code use them.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,11 @@ public:
     ~LibraryUse();
     LibraryUse(const LibraryUse&) = delete;
     LibraryUse& operator=(const LibraryUse&) = delete;
+
+    // 0; -10 when this copy cannot share the process's Net-SNMP state (see
+    // shared_state()): then nothing below may be called and no library
+    // call made.
+    std::int32_t status() const { return status_; }
 
     // Lets other threads use the library while this one only waits on a
     // socket of its own session; no library call until resume().
@@ -64,6 +70,7 @@ public:
     static constexpr std::size_t kRememberedPeers = 256;
 
 private:
+    std::int32_t status_;
     std::unique_lock<std::mutex> lock_;
 };
 

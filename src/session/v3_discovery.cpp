@@ -24,6 +24,15 @@ namespace tolv::v3 {
 using tolv::log::snmp_logger;
 using tolv::log::TraceScope;
 
+Deadline discovery_deadline(const IPmsSnmpTarget* target) {
+    const auto timeout_ms = static_cast<std::uint64_t>(std::max<std::int32_t>(target->get_timeout(), 0));
+    const auto tries = static_cast<std::uint64_t>(std::max<std::int32_t>(target->get_retries(), 0)) + 1;
+    // Beyond the farthest deadline there is none: that also keeps the
+    // product from overflowing.
+    if (timeout_ms != 0 && tries > Deadline::kFarthestMs / kDiscoveryWaits / timeout_ms) return Deadline::never();
+    return Deadline::after_ms(kDiscoveryWaits * tries * timeout_ms - timeout_ms);
+}
+
 // An engine that cannot be asked (its answer unreadable, the user refused,
 // nothing received or no answer in time) is left out of a discovery; any
 // other failure ends it.
@@ -135,8 +144,13 @@ std::int32_t prepare_ask(const IPmsPdu* pdu, const IPmsSnmpTarget* target, const
     return kOk;
 }
 
-void ask_engines(std::vector<EngineAsk>& asks, const std::function<void(EngineAsk&)>& ask) {
+std::size_t ask_engines(std::vector<EngineAsk>& asks, const std::function<void(EngineAsk&)>& ask,
+                        const Deadline& deadline) {
     for (std::size_t first = 0; first < asks.size(); first += kEnginesAtOnce) {
+        if (deadline.passed()) {
+            for (std::size_t i = first; i < asks.size(); ++i) asks[i].result = kErrTimeout;
+            return asks.size() - first;
+        }
         const std::size_t end = std::min(asks.size(), first + kEnginesAtOnce);
         std::vector<std::thread> workers;
         try {
@@ -153,6 +167,7 @@ void ask_engines(std::vector<EngineAsk>& asks, const std::function<void(EngineAs
         }
         for (std::thread& worker : workers) worker.join();
     }
+    return 0;
 }
 
 }  // namespace tolv::v3

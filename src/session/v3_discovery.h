@@ -1,7 +1,8 @@
 // SNMPv3 discovery: a probe to a broadcast or multicast address collects
 // the engines that answer; the caller's request then goes to each of them,
-// kEnginesAtOnce at a time and at most kMaxEnginesAsked, so that silent or
-// spoofed engines cannot hold the call for long.
+// kEnginesAtOnce at a time and at most kMaxEnginesAsked, all within one
+// deadline, so that silent, slow or spoofed engines cannot hold the call
+// for long.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "session/deadline.h"
 #include "session/netsnmp_library.h"
 #include "tolvcomm/pdu.h"
 #include "tolvcomm/result_codes.h"
@@ -18,6 +20,15 @@ namespace tolv::v3 {
 
 inline constexpr std::size_t kEnginesAtOnce = 32;
 inline constexpr std::size_t kMaxEnginesAsked = 256;
+// A discovery ends within this many times (retries + 1) x time-out: one
+// for the probe and one for each kEnginesAtOnce engines it may ask.
+inline constexpr std::uint64_t kDiscoveryWaits = 1 + kMaxEnginesAsked / kEnginesAtOnce;
+
+// The deadline of a discovery for the target that starts now: its
+// exchanges end by it, one time-out before kDiscoveryWaits x (retries + 1)
+// x time-out have passed, which leaves that time for the sessions to close
+// and the answers to be collected.
+Deadline discovery_deadline(const IPmsSnmpTarget* target);
 
 // The engines one discovery found: one USM target (address and engine ID)
 // per answering address, in the order they answered.
@@ -62,7 +73,9 @@ std::int32_t prepare_ask(const IPmsPdu* pdu, const IPmsSnmpTarget* target, const
 
 // Runs `ask` once for every element of `asks`, kEnginesAtOnce at a time,
 // each on a thread of its own (on the calling thread when no thread can be
-// had), and returns when all are done.
-void ask_engines(std::vector<EngineAsk>& asks, const std::function<void(EngineAsk&)>& ask);
+// had), and returns when all are done. Once `deadline` has passed no more
+// are started: those left get kErrTimeout, and their number is returned.
+std::size_t ask_engines(std::vector<EngineAsk>& asks, const std::function<void(EngineAsk&)>& ask,
+                        const Deadline& deadline = Deadline::never());
 
 }  // namespace tolv::v3

@@ -49,13 +49,14 @@ std::string peer_of(void* session) {
 // gives it to the session and remembers it for the peer; the library takes
 // the engine's boots and time from the same answer. `exchange` must live
 // until the session is closed.
-std::int32_t learn_engine_id(void* session, const std::string& peer, netsnmp::LibraryUse* library, Exchange* exchange) {
+std::int32_t learn_engine_id(void* session, const std::string& peer, netsnmp::LibraryUse* library, Exchange* exchange,
+                             const Deadline& deadline) {
     netsnmp_pdu* probe = build_probe_pdu();
     if (probe == nullptr) {
         netsnmp::log_error(session, "snmpv3_build_probe_pdu");
         return kErrNoMemory;
     }
-    run_exchange(session, probe, library, exchange);
+    run_exchange(session, probe, library, exchange, deadline);
     if (exchange->engine_id_length == 0) {
         netsnmp::log_error(session, "snmpv3_engineID_probe");
         const std::int32_t result = session_result(session);
@@ -77,12 +78,13 @@ bool engine_changed(const Exchange& exchange) {
 
 // Sends `request` (taken over) with the session's user held around the
 // exchange.
-std::int32_t send_request(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* library, Exchange* exchange) {
+std::int32_t send_request(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* library, Exchange* exchange,
+                          const Deadline& deadline) {
     if (const std::int32_t code = library->hold_user(snmp_sess_session(session)); code != kOk) {
         snmp_free_pdu(request);
         return code;
     }
-    run_exchange(session, request, library, exchange);
+    run_exchange(session, request, library, exchange, deadline);
     library->release_user(snmp_sess_session(session));
     return kOk;
 }
@@ -92,20 +94,21 @@ std::int32_t send_request(void* session, netsnmp_pdu* request, netsnmp::LibraryU
 // When the remembered engine answers that it changed, the peer is probed
 // again and the request sent once more, within the same call. `*outcome` is
 // the exchange that decides the result (null when no request was sent).
+// No exchange waits beyond `deadline`.
 std::int32_t ask(void* session, const IPmsPdu* pdu, netsnmp::LibraryUse* library, Exchanges* exchanges,
-                 const Exchange** outcome) {
+                 const Exchange** outcome, const Deadline& deadline) {
     *outcome = nullptr;
     netsnmp_pdu* request = nullptr;
     if (const std::int32_t code = build_request(session, pdu, &request); code != kOk) return code;
     const std::string peer = peer_of(session);
     const std::string remembered = peer.empty() ? std::string() : library->remembered_engine(peer);
-    std::int32_t result = remembered.empty() ? learn_engine_id(session, peer, library, &exchanges->probe)
+    std::int32_t result = remembered.empty() ? learn_engine_id(session, peer, library, &exchanges->probe, deadline)
                                              : use_engine_id(session, remembered);
     if (result != kOk) {
         snmp_free_pdu(request);
         return result;
     }
-    if (result = send_request(session, request, library, &exchanges->request); result != kOk) return result;
+    if (result = send_request(session, request, library, &exchanges->request, deadline); result != kOk) return result;
     *outcome = &exchanges->request;
     if (remembered.empty() || !engine_changed(exchanges->request)) return kOk;
 
@@ -114,9 +117,9 @@ std::int32_t ask(void* session, const IPmsPdu* pdu, netsnmp::LibraryUse* library
     *outcome = nullptr;
     library->forget_engine(peer);
     result = use_engine_id(session, std::string());
-    if (result == kOk) result = learn_engine_id(session, peer, library, &exchanges->second_probe);
+    if (result == kOk) result = learn_engine_id(session, peer, library, &exchanges->second_probe, deadline);
     if (result == kOk) result = build_request(session, pdu, &request);
-    if (result == kOk) result = send_request(session, request, library, &exchanges->second_request);
+    if (result == kOk) result = send_request(session, request, library, &exchanges->second_request, deadline);
     if (result == kOk) *outcome = &exchanges->second_request;
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "session/deadline.h"
 #include "session/netsnmp_library.h"
 #include "session/v3_exchange.h"
 #include "tolvcomm/pdu.h"
@@ -22,8 +23,9 @@ struct Exchanges {
 };
 
 // `*outcome` is the exchange that decides the result (null when no request
-// was sent); `exchanges` must live until the session is closed.
+// was sent); `exchanges` must live until the session is closed. No exchange
+// waits beyond `deadline`.
 std::int32_t ask(void* session, const IPmsPdu* pdu, netsnmp::LibraryUse* library, Exchanges* exchanges,
-                 const Exchange** outcome);
+                 const Exchange** outcome, const Deadline& deadline);
 
 }  // namespace tolv::v3

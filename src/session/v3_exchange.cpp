@@ -11,7 +11,6 @@
 #include <string>
 
 #include "log/module_logger.h"
-#include "platform/kernel.h"
 #include "session/netsnmp_transport.h"
 #include "session/v3_message.h"
 #include "snmp/target.h"
@@ -207,11 +206,12 @@ bool answered_by_another_engine(void* session) {
 }
 
 // Sends `request` (the library's from here on) and waits for its outcome,
-// sending it again as the session's retries allow; other threads use the
-// library while it waits. A failure is left in the session's error. A wait
-// ended early leaves the request with the library: `exchange` must live
-// until the session is closed.
-void run_exchange(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* library, Exchange* exchange) {
+// sending it again as the session's retries allow, at the latest until
+// `deadline`; other threads use the library while it waits. A failure is
+// left in the session's error. A wait ended early leaves the request with
+// the library: `exchange` must live until the session is closed.
+void run_exchange(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* library, Exchange* exchange,
+                  const Deadline& deadline) {
     exchange->request_id = snmp_sess_async_send(session, request, exchange_callback, exchange);
     if (exchange->request_id == 0) {
         snmp_free_pdu(request);
@@ -219,14 +219,15 @@ void run_exchange(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* libr
         return;
     }
     // Every try, and one more for a send again after a Report, within the
-    // time-out each (and a second to spare): a wait beyond that is ended
-    // here whatever the library thinks, so an exchange never hangs.
+    // time-out each (and a second to spare): a wait beyond that, or beyond
+    // the caller's deadline, is ended here whatever the library thinks, so
+    // an exchange never hangs.
     const netsnmp_session* opened = snmp_sess_session(session);
     const auto tries = static_cast<std::uint64_t>(std::max(opened->retries, 0) + 2);
     const std::uint64_t allowed_ms = tries * static_cast<std::uint64_t>(std::max(opened->timeout, 0L) / 1000) + 1000;
-    const std::uint32_t start = platform::tick_count();
+    const Deadline end = Deadline::after_ms(allowed_ms).sooner(deadline);
     while (exchange->waiting) {
-        if (platform::tick_count() - start > allowed_ms) {
+        if (end.passed()) {
             snmp_sess_session(session)->s_snmp_errno = SNMPERR_TIMEOUT;
             exchange->status = STAT_TIMEOUT;
             return;
@@ -244,10 +245,12 @@ void run_exchange(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* libr
             return;
         }
         const long wait_ms = until_next_try.tv_sec * 1000L + (until_next_try.tv_usec + 999) / 1000;
-        const std::int32_t waited =
-            read_when_ready(session, library, static_cast<std::int32_t>(std::min<long>(wait_ms, 0x7FFFFFFF)));
+        const std::int32_t waited = read_when_ready(
+            session, library, static_cast<std::int32_t>(std::min<std::uint64_t>(wait_ms, end.left_ms())));
         if (waited == kErrTimeout) {
-            snmp_sess_timeout(session);  // sends again, or ends the exchange as timed out
+            // Sends again, or ends the exchange as timed out (nothing when
+            // the wait ended at the deadline before the library's time).
+            snmp_sess_timeout(session);
         } else if (waited != kOk) {
             snmp_sess_session(session)->s_snmp_errno = SNMPERR_BAD_RECVFROM;
             return;

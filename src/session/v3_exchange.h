@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "session/deadline.h"
 #include "session/netsnmp_library.h"
 #include "tolvcomm/target.h"
 
@@ -47,8 +48,10 @@ std::int32_t session_result(void* session);
 // Waits up to timeout_ms for a message on the session's socket and lets the
 // library read it: 0, -203 when the time passed, -204 when the wait failed.
 std::int32_t read_when_ready(void* session, netsnmp::LibraryUse* library, std::int32_t timeout_ms);
-// Sends `request` (the library's from here on) and waits for its outcome;
-// `exchange` must live until the session is closed.
-void run_exchange(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* library, Exchange* exchange);
+// Sends `request` (the library's from here on) and waits for its outcome,
+// at the latest until `deadline` (then as timed out); `exchange` must live
+// until the session is closed.
+void run_exchange(void* session, netsnmp_pdu* request, netsnmp::LibraryUse* library, Exchange* exchange,
+                  const Deadline& deadline);
 
 }  // namespace tolv::v3

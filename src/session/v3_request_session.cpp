@@ -27,7 +27,7 @@ using tolv::log::TraceScope;
 std::int32_t v3RequestSession::send_sync(IPmsPdu* pdu, IPmsSnmpTarget* target) {
     TraceScope trace(snmp_logger(), "v3RequestSession::send_sync(IPmsSnmpPacket*)");
     netsnmp::LibraryUse library;
-    return send_sync_internal(pdu, target, &library);
+    return send_sync_internal(pdu, target, &library, Deadline::never());
 }
 
 std::int32_t v3RequestSession::send_sync(IPmsSnmpPacket* packet) {
@@ -44,11 +44,14 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsSnmpPacket* packet, IPms
 }
 
 std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, IPmsSnmpPacketList** out) {
+    // The discovery's time runs from its call, the library's start included.
+    const Deadline deadline = target != nullptr ? discovery_deadline(target) : Deadline::never();
     netsnmp::LibraryUse library;
     TraceScope trace(snmp_logger(),
                      "v3RequestSession::send_broad_cast_sync(IPmsPdu*, IPmsSnmpTarget*, IPmsSnmpPacketList**)");
     if (pdu == nullptr || target == nullptr || out == nullptr) return kErrBadArgument;
     *out = nullptr;
+    if (library.status() != kOk) return library.status();
     Discovery discovery;
     discovery.library = &library;
     if (const std::int32_t code = get_engine_id_broad_cast(target, &discovery); code != kOk) return code;
@@ -59,8 +62,9 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget
     // Every engine that answered the probe is asked in turn; a silent one
     // (or a spoofed answer) would hold the call for a whole exchange each.
     // So the engines are asked kEnginesAtOnce at a time, each on a thread of
-    // its own, and at most kMaxEnginesAsked of them: the call takes at most
-    // (1 + kMaxEnginesAsked / kEnginesAtOnce) x (retries + 1) x time-out.
+    // its own, at most kMaxEnginesAsked of them, and no exchange waits
+    // beyond the discovery's deadline: an engine not answered by then is
+    // left out, as a silent one is.
     std::vector<EngineAsk> asks;
     try {
         asks.reserve(std::min(discovery.engines.size(), kMaxEnginesAsked));
@@ -83,11 +87,18 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget
         if (ask.request != nullptr) asks.push_back(ask);  // reserved: does not throw
     }
     library.pause();
-    ask_engines(asks, [this](EngineAsk& ask) {
-        netsnmp::LibraryUse use;
-        ask.result = send_sync_internal(ask.request, ask.target, &use);
-    });
+    const std::size_t not_asked = ask_engines(
+        asks,
+        [this, &deadline](EngineAsk& ask) {
+            netsnmp::LibraryUse use;
+            ask.result = send_sync_internal(ask.request, ask.target, &use, deadline);
+        },
+        deadline);
     library.resume();
+    if (not_asked != 0) {
+        snmp_logger().log(log_level::kWarn, "discovery: the time ran out before %zu of %zu engines were asked",
+                          not_asked, asks.size());
+    }
 
     for (EngineAsk& ask : asks) {
         if (result != kOk && !skips_engine(result)) {
@@ -112,9 +123,11 @@ std::int32_t v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget
     return kOk;
 }
 
-std::int32_t v3RequestSession::send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* target, netsnmp::LibraryUse* library) {
+std::int32_t v3RequestSession::send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* target, netsnmp::LibraryUse* library,
+                                                  const Deadline& deadline) {
     TraceScope trace(snmp_logger(), "v3RequestSession::send_sync_internal(IPmsPdu*, IPmsSnmpTarget*)");
     if (pdu == nullptr || target == nullptr) return kErrBadArgument;
+    if (library->status() != kOk) return library->status();
     IPmsUsm* usm = usm_of(target);
     if (usm == nullptr) return kErrNotSupported;  // a community target
     if (target->get_address() == nullptr) return kErrBadArgument;
@@ -126,7 +139,7 @@ std::int32_t v3RequestSession::send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* 
     void* session = nullptr;
     if (const std::int32_t code = open_session(target, usm, &session); code != kOk) return code;
     const Exchange* outcome = nullptr;
-    std::int32_t result = ask(session, pdu, library, &exchanges, &outcome);
+    std::int32_t result = ask(session, pdu, library, &exchanges, &outcome, deadline);
     if (outcome != nullptr && outcome->status != STAT_SUCCESS) {
         netsnmp::log_error(session, "snmp_synch_response");
         result = outcome->status == STAT_TIMEOUT ? kErrTimeout : session_result(session);

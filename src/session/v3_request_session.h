@@ -14,6 +14,7 @@
 #pragma once
 
 #include "common/allocation.h"
+#include "session/deadline.h"
 #include "session/session.h"
 
 namespace tolv::netsnmp {
@@ -29,7 +30,9 @@ public:
     std::int32_t send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, IPmsSnmpPacketList** out) override;
 
 private:
-    std::int32_t send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* target, tolv::netsnmp::LibraryUse* library);
+    // No exchange of the request waits beyond `deadline`.
+    std::int32_t send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* target, tolv::netsnmp::LibraryUse* library,
+                                    const tolv::Deadline& deadline);
 };
 
 IPmsSession* pms_create_v3_request_session(std::int32_t* result);

@@ -5,6 +5,10 @@
 // something asks for it: most OIDs of an answer are compared, copied and
 // encoded again, never printed. Equality and the subtree relations of two
 // such OIDs come from their contents.
+//
+// The members are defined by concern: oid_value.cpp (storage, text and
+// decoding), oid_value_comparison.cpp, oid_value_edit.cpp (changing the
+// arcs) and oid_value_index.cpp (the OID as a table index).
 #pragma once
 
 #include <cstddef>
@@ -109,11 +113,17 @@ protected:
 private:
     static constexpr std::int32_t kUnknownCount = -1;
 
+    // The dotted text of any IPmsOid, read through its value part.
+    static const char* text_of(const IPmsOid* oid, std::size_t* length);
+
     std::int32_t reserve(std::size_t length);
     std::int32_t replace_text(const char* text, std::size_t length);
     // Appends raw dotted text (with a separating dot when not empty).
     std::int32_t append_text(const char* text, std::size_t length);
     void remove_front_bytes(std::size_t length, std::uint32_t arcs);
+    // Removes the dotted text's arcs from the front when they are a prefix
+    // of this OID (or all of it); -2 otherwise.
+    std::int32_t remove_prefix_text(const char* text, std::size_t length);
     // Makes the text of a decoded OID whose text is not made yet.
     void form_text() const {
         if (text_pending_) make_text();

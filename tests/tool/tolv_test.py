@@ -12,7 +12,7 @@ import unittest
 
 TOLV = None
 QT58, OTHER_VENDOR, EDGE, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.99"
-SPARSE, INKJET, NUMBERED = "127.0.0.7", "127.0.0.10", "127.0.0.20"
+SPARSE, INKJET, NUMBERED, COLOUR_LASER = "127.0.0.7", "127.0.0.10", "127.0.0.20", "127.0.0.21"
 
 
 def tolv(*args, check=True):
@@ -65,7 +65,8 @@ class Commands(unittest.TestCase):
         self.assertEqual([d["typeText"] for d in report["devices"]][4:7], ["scanner", "copier", "fax"])
         text = tolv("status", QT58).stdout.decode()
         self.assertIn("Printer 127.0.0.2: idle - low toner, input tray empty", text)
-        self.assertIn("Black Toner (K)    [############--------]  62%", text)
+        self.assertIn("Black Toner (K)    toner        black    [############--------]  62%       ok", text)
+        self.assertIn("Waste Toner Box    waste toner           [#############-------]  65% full  ok", text)
         self.assertIn("Tray 1                 A4 stationery      [##########----------]  50%", text)
 
     def test_a_printer_that_leaves_things_out_shows_its_rows(self):
@@ -100,7 +101,7 @@ class Commands(unittest.TestCase):
         self.assertEqual(ink["state"]["errors"], ["no paper"])
         text = tolv("status", INKJET, "--any-model").stdout.decode()
         self.assertIn("Supplies (5)", text)
-        self.assertIn("Magenta ink    ink        some remaining", text)
+        self.assertIn("Magenta ink    ink                some remaining               some remaining", text)
         # Options and jobs stay the supported model's, said in one line.
         for command in ("options", "jobs"):
             refused = tolv(command, OTHER_VENDOR, check=False)
@@ -108,6 +109,45 @@ class Commands(unittest.TestCase):
             message = refused.stderr.decode()
             self.assertEqual(message.count("\n"), 1, message)
             self.assertIn("options and jobs are read from that model only", message)
+
+    def test_what_keepers_of_printers_read(self):
+        report = tolv_json("status", COLOUR_LASER, "--any-model")
+        self.assertEqual(report["identity"], {
+            "name": "CX410-FINANCE", "description": "Corvid CX-410 colour laser", "location": "Finance, 4th floor",
+            "contact": "Finance office", "model": "Corvid CX-410", "serialNumber": "CX4-7781-0042",
+            "firmware": "CX410.2.7.1", "sysObjectID": "1.3.6.1.4.1.32473.2.9.4", "upTimeSeconds": 300})
+        self.assertEqual([(m["marker"], m["lifeCount"], m["powerOnCount"], m["unitText"]) for m in report["markers"]],
+                         [(1, 123456, 789, "impressions"), (2, 40321, None, "sheets")])
+        # Every reading of a level, a receptacle read as how full it is, and
+        # the colours from the colorant table.
+        self.assertEqual([(s["description"], s["colour"], s["state"], s["percent"], s["fullPercent"])
+                          for s in report["supplies"]], [
+            ("Black Cartridge CX-4K", "black", "ok", 30, None),
+            ("Cyan Cartridge CX-4C", "cyan", "low", 10, None),
+            ("Magenta Cartridge CX-4M", "magenta", "some remaining", None, None),
+            ("Yellow Cartridge CX-4Y", "yellow", "empty", 0, None),
+            ("Waste Toner Box", "", "ok", None, 80),
+            ("Imaging Unit", "", "ok", 100, None),           # 150% reads as full
+            ("Fuser", "", "unknown", None, None),            # capacity 0
+            ("Transfer Belt", "", "unknown", None, None),    # capacity -2
+            ("Staples", "", "not applicable", None, None),   # -1: no limit
+            ("Feed Roller", "", "unknown", None, None)])     # level -2
+        # The threshold of "low" is the user's.
+        states = [s["state"] for s in tolv_json("status", COLOUR_LASER, "--any-model", "--low", "35")["supplies"]]
+        self.assertEqual(states[:5], ["low", "low", "some remaining", "empty", "almost full"])
+        self.assertEqual([(a["severityText"], a["codeText"], a["groupText"], a["groupIndex"], a["trainingText"])
+                          for a in report["alerts"]], [
+            ("critical", "toner empty", "marker supplies", 4, "untrained"),
+            ("warning", "waste toner receptacle almost full", "marker supplies", 5, "trained"),
+            ("warning", "cover open", "cover", 1, "untrained"),
+            ("other", "power up", "general printer", -1, "management")])
+        text = tolv("status", COLOUR_LASER, "--any-model").stdout.decode()
+        for line in ("  serial number  CX4-7781-0042", "  firmware       CX410.2.7.1", "  1       123456  789  ",
+                     "critical  toner empty                         marker supplies 4  untrained   Yellow cartridge"):
+            self.assertIn(line, text)
+        # The supported model: its identity and counters as well.
+        qt58 = tolv_json("status", QT58)
+        self.assertEqual((qt58["identity"]["serialNumber"], qt58["markers"][0]["lifeCount"]), ("QT58-00786", 254310))
 
     def test_jobs_by_kind(self):
         for kind, names in (("all", 6), ("normal", 3), ("special", 3)):

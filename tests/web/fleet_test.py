@@ -5,6 +5,7 @@ falls silent, and the fleet page in headless Chromium.
 
     tests/web/fleet_test.py TOLV SCREENSHOT_FOLDER
 """
+import contextlib
 import os
 import re
 import subprocess
@@ -20,6 +21,7 @@ from tolv_server import QT58, Serving, headless_chromium
 
 SHOTS = None
 OTHER_VENDOR, HOSTILE, BUSY, INKJET, SILENT = "127.0.0.3", "127.0.0.6", "127.0.0.9", "127.0.0.10", "127.0.0.99"
+REFUSING = "127.0.0.11"  # answers genErr to its alert table
 LATE = "127.0.0.60"  # an agent of this test's own, stopped half-way
 AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "agent.sh")
 QT58_DATA = os.path.join(os.path.dirname(AGENT), "printers", "qt58")
@@ -30,6 +32,17 @@ def printer_list(*lines):
     listing.write("\n".join(lines) + "\n")
     listing.close()
     return listing.name
+
+
+@contextlib.contextmanager
+def late_printer():
+    """The qt58 data served on LATE by an agent of this test's own; yields what stops it."""
+    state = tempfile.mkdtemp(prefix="tolv-late-")
+    subprocess.run([AGENT, "start", state, LATE, "161", QT58_DATA], check=True, capture_output=True)
+    try:
+        yield lambda: subprocess.run([AGENT, "stop", state], check=True)
+    finally:
+        subprocess.run([AGENT, "stop", state], check=True)
 
 
 def all_polled(count):
@@ -122,37 +135,90 @@ class FleetReport(unittest.TestCase):
         self.assertIn('name="<script>alert(\'sysName\')</script>"', text)
         self.assertIn('location="Lobby \\\\x1B[31mRED\\\\x1B[0m \\\\x07bell"', text)
 
-    def test_a_bad_printer_list_stops_the_server_with_a_reason(self):
-        bad = printer_list("192.0.2.1 192.0.2.2")
-        cases = [("/nonexistent/printers", "cannot read the printer list /nonexistent/printers"),
-                 (bad, f"{bad}:1: one address a line")]
-        for path, reason in cases:
-            with self.subTest(path=path):
-                run = subprocess.run([tolv_server.TOLV, "serve", "--printers", path, "--listen", "127.0.0.1:1"],
+    def test_a_bad_printer_list_or_address_stops_the_server_with_a_reason(self):
+        two = printer_list("192.0.2.1 192.0.2.2")
+        octal = printer_list("192.0.2.1", "0177.0.0.2  # 127.0.0.2 to some readers, 177.0.0.2 to others")
+        cases = [(["--printers", "/nonexistent/printers"], "cannot read the printer list /nonexistent/printers"),
+                 (["--printers", two], f"{two}:1: one address a line"),
+                 (["--printers", octal], f'{octal}:2: bad address "0177.0.0.2": a printer\'s address is an IPv4 '
+                                         "address in dotted-quad form (192.0.2.10) or an IPv6 address"),
+                 (["2130706434"], 'tolv: bad address "2130706434"'),
+                 (["printer.example"], 'tolv: bad address "printer.example"')]
+        for args, reason in cases:
+            with self.subTest(args=args):
+                run = subprocess.run([tolv_server.TOLV, "serve", *args, "--listen", "127.0.0.1:1"],
                                      capture_output=True, text=True, timeout=30)
                 self.assertEqual(run.returncode, 1)
                 self.assertIn(reason, run.stderr)
-        os.unlink(bad)
+        os.unlink(two)
+        os.unlink(octal)
+
+
+class PartialAnswers(unittest.TestCase):
+    def test_a_printer_that_refuses_one_table_is_up_with_the_rest_of_its_report(self):
+        with Serving("--no-discovery", REFUSING, "--interval", "2") as server:
+            row = server.wait_for(all_polled(1))["printers"][0]
+            failed = {"alerts": "reading the alerts: 127.0.0.11 has no such object or refused the request"}
+            self.assertEqual({k: row[k] for k in ("answered", "error", "failedSections", "attention", "alerts")},
+                             {"answered": True, "error": "", "failedSections": failed, "attention": "warning",
+                              "alerts": None})
+            self.assertEqual((row["name"], row["statusText"], row["jobs"], row["lowestToner"]),
+                             ("QT58-REFUSING", "idle", 6, {"description": "Yellow Toner (Y)", "percent": 8}))
+            self.assertIsNotNone(row["lastAnswerSeconds"])
+            got = samples(server.metrics()[1])
+            self.assertEqual(sample(got, "tolv_printer_up", printer=REFUSING), 1)
+            self.assertEqual({section: sample(got, "tolv_printer_read_errors", printer=REFUSING, section=section)
+                              for section in ("system", "devices", "state", "supplies", "inputTrays", "alerts",
+                                              "jobs")},
+                             {"system": 0, "devices": 0, "state": 0, "supplies": 0, "inputTrays": 0, "alerts": 1,
+                              "jobs": 0})
+            self.assertEqual(sample(got, "tolv_printer_supply_level_ratio", printer=REFUSING,
+                                    supply="Black Toner (K)", type="toner"), 0.62)
+            self.assertEqual(sample(got, "tolv_printer_jobs", printer=REFUSING), 6)
+            # No alert counts: zero would say it has none.
+            self.assertFalse([k for k in got if k[0] == "tolv_printer_alerts"])
+
+
+class Addresses(unittest.TestCase):
+    def test_an_address_is_one_printer_in_any_of_its_forms(self):
+        # Named in a long form, found by a discovery as ::1 (the qt58 printer answers there too).
+        with Serving("-6", "--dest", "::1", "0:0:0:0:0:0:0:1", "--interval", "600") as server:
+            fleet = server.wait_for(lambda f: f["cycle"]["number"] >= 1 and not f["cycle"]["running"])
+            self.assertEqual([(p["address"], p["named"], p["answered"]) for p in fleet["printers"]],
+                             [("::1", True, True)])
+            status, report = server.get("/api/printers/0:0:0:0:0:0:0:1/status")
+            self.assertEqual((status, report["printer"]), (200, "::1"))
+            for form in ("2130706434", "0177.0.0.2", "127.1"):
+                with self.subTest(form=form):
+                    status, report = server.get(f"/api/printers/{form}/status")
+                    self.assertEqual(status, 400)
+                    self.assertTrue(report["error"]["message"].startswith(f'bad address "{form}"'))
 
 
 class FallingSilent(unittest.TestCase):
     def test_a_printer_that_falls_silent_stays_listed_with_its_last_answer(self):
-        state = tempfile.mkdtemp(prefix="tolv-late-")
-        subprocess.run([AGENT, "start", state, LATE, "161", QT58_DATA], check=True, capture_output=True)
-        try:
-            with Serving("--no-discovery", LATE, "--interval", "1") as server:
-                server.wait_for(lambda f: f["printers"][0]["answered"])
-                subprocess.run([AGENT, "stop", state], check=True)
-                fleet = server.wait_for(lambda f: f["printers"][0]["attention"] == "unreachable")
-                late = fleet["printers"][0]
-                self.assertEqual(late["name"], "QT58-3F-EAST")  # what it said when it last answered
-                self.assertIsNotNone(late["lastAnswerSeconds"])
-                got = samples(server.metrics()[1])
-                self.assertEqual(sample(got, "tolv_printer_up", printer=LATE), 0)
-                self.assertIsNotNone(sample(got, "tolv_printer_last_answer_timestamp_seconds", printer=LATE))
-                self.assertFalse([k for k in got if k[0] == "tolv_printer_supply_level_ratio"])
-        finally:
-            subprocess.run([AGENT, "stop", state], check=True)
+        with late_printer() as stop_late, Serving("--no-discovery", LATE, "--interval", "1") as server:
+            server.wait_for(lambda f: f["printers"][0]["answered"])
+            stop_late()
+            fleet = server.wait_for(lambda f: f["printers"][0]["attention"] == "unreachable")
+            late = fleet["printers"][0]
+            self.assertEqual(late["name"], "QT58-3F-EAST")  # what it said when it last answered
+            self.assertIsNotNone(late["lastAnswerSeconds"])
+            got = samples(server.metrics()[1])
+            self.assertEqual(sample(got, "tolv_printer_up", printer=LATE), 0)
+            self.assertIsNotNone(sample(got, "tolv_printer_last_answer_timestamp_seconds", printer=LATE))
+            self.assertFalse([k for k in got if k[0] == "tolv_printer_supply_level_ratio"])
+
+    def test_a_discovered_printer_silent_too_long_leaves_a_named_one_stays(self):
+        with late_printer() as stop_late, \
+                Serving("--dest", LATE, SILENT, "--forget-after", "2", "--interval", "1") as server:
+            server.wait_for(lambda f: any(p["address"] == LATE and p["answered"] for p in f["printers"]))
+            stop_late()
+            fleet = server.wait_for(lambda f: [p["address"] for p in f["printers"]] == [SILENT])
+            self.assertTrue(fleet["printers"][0]["named"])
+            self.assertEqual(sample(samples(server.metrics()[1]), "tolv_printers"), 1)
+            self.assertTrue(server.log_lines("^" + re.escape(f"Forgot {LATE}: found by a discovery, it has not "
+                                                             "answered 2 polls in a row (--forget-after)")))
 
 
 class FleetPage(unittest.TestCase):
@@ -191,6 +257,18 @@ class FleetPage(unittest.TestCase):
             qt58.find_element(By.CSS_SELECTOR, "a.printer-link").click()
             wait.until(lambda b: b.find_elements(By.ID, "state"))
             self.assertIn("QT58-3F-EAST", self.browser.find_element(By.ID, "state").text)
+
+    def test_a_section_the_printer_refused_shows_as_not_read(self):
+        with Serving("--no-discovery", REFUSING, "--interval", "600") as server:
+            self.browser.get(server.base + "/")
+            row = WebDriverWait(self.browser, 60).until(
+                lambda b: b.find_elements(By.CSS_SELECTOR, f'#fleet tr[data-address="{REFUSING}"] .chip.warning') and
+                b.find_element(By.CSS_SELECTOR, f'#fleet tr[data-address="{REFUSING}"]'))
+            cells = [td.text for td in row.find_elements(By.TAG_NAME, "td")]
+            self.assertIn("reading the alerts: 127.0.0.11 has no such object or refused the request", cells[3])
+            self.assertIn("Yellow Toner (Y)", cells[4])  # what it did give
+            self.assertEqual(cells[6], "not read")
+            self.browser.save_screenshot(os.path.join(SHOTS, "fleet-refused-section.png"))
 
 
 if __name__ == "__main__":

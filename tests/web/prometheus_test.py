@@ -20,7 +20,7 @@ import urllib.request
 import tolv_server
 from tolv_server import QT58, Serving, free_port
 
-OTHER_VENDOR, HOSTILE, SILENT = "127.0.0.3", "127.0.0.6", "127.0.0.99"
+OTHER_VENDOR, HOSTILE, REFUSING, SILENT = "127.0.0.3", "127.0.0.6", "127.0.0.11", "127.0.0.99"
 RULES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "prometheus", "tolv-alerts.yml")
 
 
@@ -85,7 +85,7 @@ class Prometheus:
 
 class ScrapedByPrometheus(unittest.TestCase):
     def test_prometheus_reads_the_printers_through_tolv(self):
-        with Serving("--no-discovery", QT58, OTHER_VENDOR, HOSTILE, SILENT, "--interval", "1") as tolv, \
+        with Serving("--no-discovery", QT58, OTHER_VENDOR, HOSTILE, REFUSING, SILENT, "--interval", "1") as tolv, \
                 Prometheus(tolv.base.split("//")[1]) as prometheus:
             # The scrape itself succeeds: every label of every printer (the
             # hostile one's too) is in the format Prometheus reads.
@@ -98,18 +98,24 @@ class ScrapedByPrometheus(unittest.TestCase):
                 (f'tolv_printer_alerts{{printer="{QT58}",severity="critical"}}', 1),
                 (f'tolv_printer_supply_level_ratio{{printer="{OTHER_VENDOR}",type="toner cartridge"}}', 0.15),
                 (f'count(tolv_printer_info{{printer="{HOSTILE}",name="<script>alert(\'sysName\')</script>"}})', 1),
-                ('count(tolv_printer_up)', 4),
+                (f'tolv_printer_read_errors{{printer="{REFUSING}",section="alerts"}}', 1),
+                (f'sum(tolv_printer_read_errors{{printer="{QT58}"}})', 0),
+                ('count(tolv_printer_up)', 5),
             ]
             for query, expected in cases:
                 with self.subTest(query=query):
                     self.assertAlmostEqual(prometheus.value(query), expected)
-            # The documented alert rule picks out the low toners, and only those.
-            def toner_alerts():
-                alerts = [a for a in prometheus.api("alerts")["alerts"] if a["labels"]["alertname"] == "PrinterTonerLow"]
-                return alerts if len(alerts) >= 2 else None
-            alerts = prometheus.wait_until(toner_alerts)
+            # The documented alert rules pick out the low toners and the
+            # part a printer refuses, and only those.
+            def alerts_named(name, count):
+                alerts = [a for a in prometheus.api("alerts")["alerts"] if a["labels"]["alertname"] == name]
+                return alerts if len(alerts) >= count else None
+            alerts = prometheus.wait_until(lambda: alerts_named("PrinterTonerLow", 3))
             low = sorted((a["labels"]["printer"], a["labels"]["supply"]) for a in alerts)
-            self.assertEqual(low, [(QT58, "Yellow Toner (Y)"), (HOSTILE, "Yellow Toner (Y)")])
+            self.assertEqual(low, [(REFUSING, "Yellow Toner (Y)"), (QT58, "Yellow Toner (Y)"),
+                                   (HOSTILE, "Yellow Toner (Y)")])
+            alerts = prometheus.wait_until(lambda: alerts_named("PrinterSectionUnread", 1))
+            self.assertEqual([(a["labels"]["printer"], a["labels"]["section"]) for a in alerts], [(REFUSING, "alerts")])
 
 
 if __name__ == "__main__":

@@ -54,11 +54,14 @@ Commands::Commands(CLI::App& app) {
 
     printer_command(app, "options", "the installed options: units, disk, memory, duplex, input trays", read_options,
                     print_options);
-    CLI::App* status = printer_command(app, "status", "state and errors, toner, trays, alerts, storage and devices",
-                                       [](PrinterSession& session) { return read_status(session); },
-                                       print_status);
+    CLI::App* status = printer_command(
+        app, "status", "identity, state and errors, page counters, supplies, trays, alerts, storage and devices",
+        [this](PrinterSession& s) { return read_status(s, low_percent_ / 100.0); }, print_status);
     status->add_flag("--any-model", options_.any_model,
                      "read any maker's printer through the standard MIBs (every supply it lists)");
+    status->add_option("--low", low_percent_, "a supply at or below this percentage reads as low")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
     printer_command(app, "charset", "the character sets of the printer's texts", read_charsets, print_charsets);
     CLI::App* jobs = app.add_subcommand("jobs", "the printer's jobs");
     jobs->add_option("--kind", kind_, "all jobs, the normal ones, or the special ones (type 17)")
@@ -124,6 +127,14 @@ Commands::Commands(CLI::App& app) {
         ->capture_default_str();
     serve->add_option("--workers", fleet_.workers, "printers polled at the same time")
         ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+    serve->add_option("--forget-after", fleet_.forget_after,
+                      "a printer a discovery found leaves the fleet after this many polls in a row unanswered")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    serve->add_option("--max-discovered", fleet_.max_discovered,
+                      "printers found by discoveries that the fleet holds at most")
+        ->check(CLI::Range(0, 100000))
         ->capture_default_str();
     serve->add_option("--listen", listen_, "address:port to listen on (loopback unless asked)");
     serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");

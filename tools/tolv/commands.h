@@ -30,6 +30,7 @@ private:
     std::vector<std::string> oids_;
     std::string job_id_;
     std::string kind_ = "all";
+    int low_percent_ = 10;  // tolv status --low
     FindRequest find_;
     FleetSettings fleet_;
     std::string printer_list_file_;

@@ -1,6 +1,6 @@
 // The libraries as a host loads them: libtolvprobe.so through dlopen with
-// its 36 JOV functions and the four of its extension (printers of any
-// maker) resolved by name into one table, and libtolvcomm.so
+// its 36 JOV functions and those of its extensions (printers of any
+// maker, what their keepers read) resolved by name into one table, and libtolvcomm.so
 // for the raw get and walk through GetData.
 #pragma once
 
@@ -21,7 +21,8 @@ namespace tolv::tool {
     X(JOVGetOutputTrayInfo) X(JOVGetNumberOfTonerInfo) X(JOVGetTonerInfo) X(JOVGetNumberOfAlertInfo)            \
     X(JOVGetAlertInfo) X(JOVGetNumberOfJobInfo) X(JOVGetJobInfo) X(JOVGetPrinterInfo) X(JOVCancelJob)           \
     X(JOVGetCharSet) X(JOVFindDeviceAnyModel) X(JOVInitDeviceAnyModel) X(JOVGetNumberOfSupplyInfo)              \
-    X(JOVGetSupplyInfo)
+    X(JOVGetSupplyInfo) X(JOVGetIdentityInfo) X(JOVGetNumberOfMarkerInfo) X(JOVGetMarkerInfo)                    \
+    X(JOVGetSupplyDetailInfo) X(JOVGetNumberOfAlertDetailInfo) X(JOVGetAlertDetailInfo)
 
 // The plug-in's functions, each typed from its declaration in jov.h.
 struct JovApi {

@@ -19,7 +19,7 @@ json read_printer_page(PrinterSession& session, const json& known_status) {
             page[part] = {{"error", {{"code", error.code()}, {"message", error.what()}}}};
         }
     };
-    keep("status", [&] { return read_status(session, known_status); });
+    keep("status", [&] { return read_status(session, kDefaultLowFraction, known_status); });
     keep("jobs", [&] { return read_jobs(session, 0); });
     keep("options", [&] { return read_options(session); });
     keep("charset", [&] { return read_charsets(session); });

@@ -1,9 +1,12 @@
 #include "printer_report.h"
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "plugin_library.h"
+#include "printer_words.h"
+#include "supply_reading.h"
 #include "text_escape.h"
 #include "tool_error.h"
 
@@ -71,14 +74,6 @@ std::string supply_type_text(std::int32_t type) {
     return type < 0 ? "" : "supply type " + std::to_string(type);  // -1: the printer does not say
 }
 
-const char* severity_text(std::int32_t severity) {
-    switch (severity) {
-        case 3: return "critical";
-        case 4: return "warning";
-        case 5: return "warning";
-        default: return "other";
-    }
-}
 
 // A level in percent of a capacity, or null when the printer does not say:
 // -2 unknown, -3 some remaining, -1 other.
@@ -197,26 +192,82 @@ json read_input_trays(PrinterSession& session) {
         });
 }
 
-json read_supplies(PrinterSession& session) {
+json read_supplies(PrinterSession& session, double low_fraction) {
     const JovApi& api = jov();
-    return read_table<JOVSupplyInfo>(
+    json supplies = read_table<JOVSupplyInfo>(
         session, "reading the supplies", api.JOVGetNumberOfSupplyInfo, api.JOVGetSupplyInfo,
-        [](const JOVSupplyInfo& r) {
-            return json{{"description", text(r.description)}, {"type", r.type},
-                        {"typeText", supply_type_text(r.type)}, {"class", r.supplyClass},
-                        {"level", r.level},                    {"maxCapacity", r.maxCapacity},
-                        {"supplyUnit", r.supplyUnit},          {"levelText", level_text(r.level)},
-                        {"percent", percent(r.level, r.maxCapacity)}};
+        [low_fraction](const JOVSupplyInfo& r) {
+            const SupplyReading reading = read_supply(r.supplyClass, r.level, r.maxCapacity, low_fraction);
+            json supply = {{"description", text(r.description)}, {"type", r.type},
+                           {"typeText", supply_type_text(r.type)}, {"class", r.supplyClass},
+                           {"level", r.level},                    {"maxCapacity", r.maxCapacity},
+                           {"supplyUnit", r.supplyUnit},          {"levelText", level_text(r.level)},
+                           {"state", reading.state},              {"receptacle", reading.receptacle},
+                           {"percent", nullptr},                  {"fullPercent", nullptr}};
+            // A receptacle's level is the space it has left: it shows how
+            // full it is, never a level that could read as nearly empty.
+            if (reading.fraction) {
+                supply[reading.receptacle ? "fullPercent" : "percent"] =
+                    static_cast<int>(*reading.fraction * 100 + 0.5);
+            }
+            return supply;
         });
+    // The colours of the same rows, from the colorant table.
+    for (std::size_t i = 0; i < supplies.size(); ++i) {
+        JOVSupplyDetailInfo detail{};
+        session.check(api.JOVGetSupplyDetailInfo(session.handle(), static_cast<std::int32_t>(i), &detail),
+                      "reading the supplies");
+        supplies[i]["index"] = detail.supplyIndex;
+        supplies[i]["colour"] = text(detail.colorant);
+    }
+    return supplies;
 }
 
 json read_alerts(PrinterSession& session) {
     const JovApi& api = jov();
-    return read_table<JOVAlertInfo>(
-        session, "reading the alerts", api.JOVGetNumberOfAlertInfo, api.JOVGetAlertInfo, [](const JOVAlertInfo& r) {
-            return json{{"description", text(r.description)}, {"severity", r.severityLevel},
-                        {"severityText", severity_text(r.severityLevel)}, {"group", r.group},
-                        {"groupIndex", r.groupIndex}, {"location", r.location}, {"code", r.code}};
+    return read_table<JOVAlertDetailInfo>(
+        session, "reading the alerts", api.JOVGetNumberOfAlertDetailInfo, api.JOVGetAlertDetailInfo,
+        [](const JOVAlertDetailInfo& r) {
+            return json{{"description", text(r.description)},
+                        {"index", r.alertIndex},
+                        {"severity", r.severityLevel},
+                        {"severityText", severity_text(r.severityLevel)},
+                        {"trainingLevel", r.trainingLevel},
+                        {"trainingText", training_level_text(r.trainingLevel)},
+                        {"group", r.group},
+                        {"groupText", alert_group_text(r.group)},
+                        {"groupIndex", r.groupIndex},
+                        {"location", r.location},
+                        {"code", r.code},
+                        {"codeText", alert_code_text(r.code)},
+                        {"time", r.time}};
+        });
+}
+
+json read_identity(PrinterSession& session) {
+    JOVIdentityInfo r{};
+    session.check(jov().JOVGetIdentityInfo(session.handle(), &r), "reading the identity");
+    return {{"name", text(r.name)},
+            {"description", text(r.description)},
+            {"location", text(r.location)},
+            {"contact", text(r.contact)},
+            {"model", text(r.model)},
+            {"serialNumber", text(r.serialNumber)},
+            {"firmware", text(r.firmware)},
+            {"sysObjectID", text(r.objectID)},
+            {"upTimeSeconds", r.upTime / 100}};
+}
+
+json read_markers(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVMarkerInfo>(
+        session, "reading the page counters", api.JOVGetNumberOfMarkerInfo, api.JOVGetMarkerInfo,
+        [](const JOVMarkerInfo& r) {
+            return json{{"marker", r.markerIndex},
+                        {"unit", r.counterUnit},
+                        {"unitText", counter_unit_text(r.counterUnit)},
+                        {"lifeCount", (r.counts & 1) != 0 ? json(r.lifeCount) : json(nullptr)},
+                        {"powerOnCount", (r.counts & 2) != 0 ? json(r.powerOnCount) : json(nullptr)}};
         });
 }
 
@@ -262,19 +313,22 @@ json read_storage(PrinterSession& session) {
         });
 }
 
-json read_status(PrinterSession& session, const json& known) {
-    const auto part = [&](const char* name, json (*read)(PrinterSession&)) {
-        return known.contains(name) ? known[name] : read(session);
+json read_status(PrinterSession& session, double low_fraction, const json& known) {
+    const auto part = [&](const char* name, const std::function<json()>& read) {
+        return known.contains(name) ? known[name] : read();
     };
-    json report = {{"printer", session.address()}, {"state", part("state", read_printer_state)}};
-    report["inputTrays"] = part("inputTrays", read_input_trays);
+    json report = {{"printer", session.address()},
+                   {"identity", read_identity(session)},
+                   {"state", part("state", [&] { return read_printer_state(session); })}};
+    report["markers"] = read_markers(session);
+    report["inputTrays"] = part("inputTrays", [&] { return read_input_trays(session); });
     report["outputTrays"] = read_output_trays(session);
     report["toners"] = read_toners(session);
-    report["supplies"] = part("supplies", read_supplies);
+    report["supplies"] = part("supplies", [&] { return read_supplies(session, low_fraction); });
     report["anyModel"] = session.reads_any_model();
-    report["alerts"] = part("alerts", read_alerts);
+    report["alerts"] = part("alerts", [&] { return read_alerts(session); });
     report["storage"] = read_storage(session);
-    report["devices"] = part("devices", read_devices);
+    report["devices"] = part("devices", [&] { return read_devices(session); });
     return report;
 }
 

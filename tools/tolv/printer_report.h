@@ -3,8 +3,15 @@
 // text output and the page are drawn from it, and /api/... serves it.
 //
 //   options  {"printer", "options": {key: value...}, "inputTrays": [...]}
-//   status   {"printer", "state": {"status", "statusText", "errors": [...]},
-//             "inputTrays", "outputTrays", "toners", "alerts", "storage", "devices"}
+//   status   {"printer", "identity": {"name", "description", "location", "contact", "model",
+//             "serialNumber", "firmware", "sysObjectID", "upTimeSeconds"},
+//             "state": {"status", "statusText", "errors": [...]},
+//             "markers": [{"marker", "unit", "unitText", "lifeCount", "powerOnCount"}],
+//             "inputTrays", "outputTrays", "toners",
+//             "supplies": [{"description", "type", "typeText", "colour", "state", "receptacle",
+//                           "percent" (what is left), "fullPercent" (a receptacle), ...}],
+//             "alerts": [{"severityText", "trainingText", "groupText", "codeText", "description", ...}],
+//             "storage", "devices"}
 //   jobs     {"printer", "kind", "jobs": [{"jobId", "name", "state", "type", "value",
 //             "counts", "texts", "times"}]}
 //   charset  {"printer", "console", "vendor"}
@@ -17,23 +24,28 @@
 #include <vector>
 
 #include "printer_session.h"
+#include "supply_reading.h"
 
 namespace tolv::tool {
 
 nlohmann::json read_options(PrinterSession& session);
-// The status; the parts a fleet poll has read already ("state",
-// "inputTrays", "supplies", "alerts", "devices") may be given in `known`,
-// and are not read again.
-nlohmann::json read_status(PrinterSession& session, const nlohmann::json& known = nlohmann::json::object());
+// `low_fraction`: at or below it a supply reads as low (see supply_reading.h).
+// The parts a fleet poll has read already ("state", "inputTrays",
+// "supplies", "alerts", "devices") may be given in `known`, and are not
+// read again.
+nlohmann::json read_status(PrinterSession& session, double low_fraction = kDefaultLowFraction,
+                           const nlohmann::json& known = nlohmann::json::object());
 // The parts of the status.
 nlohmann::json read_printer_state(PrinterSession& session);
 nlohmann::json read_input_trays(PrinterSession& session);
-nlohmann::json read_supplies(PrinterSession& session);
+nlohmann::json read_supplies(PrinterSession& session, double low_fraction = kDefaultLowFraction);
 nlohmann::json read_alerts(PrinterSession& session);
 nlohmann::json read_devices(PrinterSession& session);
 nlohmann::json read_output_trays(PrinterSession& session);
 nlohmann::json read_toners(PrinterSession& session);
 nlohmann::json read_storage(PrinterSession& session);
+nlohmann::json read_identity(PrinterSession& session);
+nlohmann::json read_markers(PrinterSession& session);
 // The number of jobs of every kind in the printer's job table.
 std::int32_t count_jobs(PrinterSession& session);
 nlohmann::json read_jobs(PrinterSession& session, int kind);

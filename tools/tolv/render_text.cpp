@@ -116,6 +116,40 @@ void print_options(std::ostream& out, const json& report) {
     trays.print(out);
 }
 
+namespace {
+// "3 d 4 h" from seconds.
+std::string duration_text(long long seconds) {
+    const long long days = seconds / 86400;
+    const long long hours = seconds % 86400 / 3600;
+    const long long minutes = seconds % 3600 / 60;
+    if (days > 0) return std::to_string(days) + " d " + std::to_string(hours) + " h";
+    if (hours > 0) return std::to_string(hours) + " h " + std::to_string(minutes) + " min";
+    return std::to_string(minutes) + " min";
+}
+
+void print_identity(std::ostream& out, const json& identity) {
+    Table table({"", ""});
+    const std::pair<const char*, const char*> rows[] = {
+        {"name", "name"},         {"model", "model"},       {"serial number", "serialNumber"},
+        {"firmware", "firmware"}, {"location", "location"}, {"contact", "contact"},
+        {"description", "description"},
+    };
+    for (const auto& [label, key] : rows) {
+        if (!str(identity[key]).empty()) table.add({label, str(identity[key])});
+    }
+    table.add({"up for", duration_text(identity["upTimeSeconds"].get<long long>())});
+    table.print(out);
+}
+
+// A supply's level: a bar of what is left, or of how full a receptacle is.
+std::string supply_level(const json& supply) {
+    if (supply.value("receptacle", false) && supply["fullPercent"].is_number()) {
+        return level_bar(supply["fullPercent"], "") + " full";
+    }
+    return level_bar(supply["percent"], str(supply["levelText"]));
+}
+}  // namespace
+
 void print_status(std::ostream& out, const json& report) {
     const json& state = report["state"];
     out << "Printer " << str(report["printer"]) << ": " << str(state["statusText"]);
@@ -126,23 +160,24 @@ void print_status(std::ostream& out, const json& report) {
         for (const json& e : state["errors"]) errors += (errors.empty() ? "" : ", ") + str(e);
         out << " - " << errors << '\n';
     }
+    if (report.contains("identity")) print_identity(out, report["identity"]);
 
-    if (report.value("anyModel", false)) {
-        // Every supply the printer lists: toner cartridges, ink, drums, waste.
-        heading(out, "Supplies", report["supplies"].size());
-        Table supplies({"SUPPLY", "TYPE", "LEVEL"});
-        for (const json& t : report["supplies"]) {
-            supplies.add({str(t["description"]), str(t["typeText"]), level_bar(t["percent"], str(t["levelText"]))});
+    if (report.contains("markers")) {
+        heading(out, "Page counters", report["markers"].size());
+        Table markers({"MARKER", "LIFE", "SINCE POWER-ON", "UNIT"});
+        for (const json& m : report["markers"]) {
+            markers.add({str(m["marker"]), str(m["lifeCount"]), str(m["powerOnCount"]), str(m["unitText"])});
         }
-        supplies.print(out);
-    } else {
-        heading(out, "Toner", report["toners"].size());
-        Table toners({"SUPPLY", "LEVEL"});
-        for (const json& t : report["toners"]) {
-            toners.add({str(t["description"]), level_bar(t["percent"], str(t["levelText"]))});
-        }
-        toners.print(out);
+        markers.print(out);
     }
+
+    // Every supply the printer lists: toner, cartridges, ink, drums, waste.
+    heading(out, "Supplies", report["supplies"].size());
+    Table supplies({"SUPPLY", "TYPE", "COLOUR", "LEVEL", "STATE"});
+    for (const json& t : report["supplies"]) {
+        supplies.add({str(t["description"]), str(t["typeText"]), str(t["colour"]), supply_level(t), str(t["state"])});
+    }
+    supplies.print(out);
 
     heading(out, "Input trays", report["inputTrays"].size());
     Table inputs({"TRAY", "MEDIA", "LEVEL", "CAPACITY"});
@@ -166,8 +201,13 @@ void print_status(std::ostream& out, const json& report) {
     outputs.print(out);
 
     heading(out, "Alerts", report["alerts"].size());
-    Table alerts({"SEVERITY", "CODE", "ALERT"});
-    for (const json& a : report["alerts"]) alerts.add({str(a["severityText"]), str(a["code"]), str(a["description"])});
+    Table alerts({"SEVERITY", "WHAT", "WHERE", "FOR", "ALERT"});
+    for (const json& a : report["alerts"]) {
+        const std::string where = str(a["groupText"]) + (a["groupIndex"].is_number() && a["groupIndex"].get<int>() >= 0
+                                                             ? " " + str(a["groupIndex"])
+                                                             : "");
+        alerts.add({str(a["severityText"]), str(a["codeText"]), where, str(a["trainingText"]), str(a["description"])});
+    }
     alerts.print(out);
 
     heading(out, "Storage", report["storage"].size());

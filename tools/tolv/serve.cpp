@@ -16,6 +16,8 @@
 // carries the page's token in X-Tolv-Token (a cancel also X-Tolv-Secret
 // where the server asks for one), and a few of those run at a time. Every
 // request must name the server in its Host header (see serve_access.h).
+// ADDRESS is read into its canonical text (fleet/printer_address.h); another
+// form is answered 400.
 #include "serve.h"
 
 #include <httplib.h>
@@ -28,6 +30,7 @@
 
 #include "fleet/fleet_metrics.h"
 #include "fleet/fleet_view.h"
+#include "fleet/printer_address.h"
 #include "http/bounded_server.h"
 #include "http/tls_context.h"
 #include "page_policy.h"
@@ -149,7 +152,8 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
     if (!poll.answered) {
         return send_error(response, status_of(poll.error_code, poll.error), poll.error_code, poll.error);
     }
-    const json& report = poll.page.at(part);
+    if (!poll.page.contains(part)) return send_error(response, 502, 0, poll.error);  // no memory for the page
+    const json& report = poll.page[part];
     if (report.contains("error")) {
         const json& error = report["error"];
         return send_json(response, status_of(error["code"].get<std::int32_t>(), error["message"].get<std::string>()),
@@ -248,7 +252,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         send_json(response, 200, find_printers(options, fleet.find));
     });
     server.Get("/api/printers/([^/]+)/(status|options|jobs|charset)", [&](const Request& request, Response& response) {
-        const std::string address = request.matches[1], part = request.matches[2];
+        const std::string address = canonical_address(request.matches[1]), part = request.matches[2];
         const int kind = job_kind(request);
         const FleetSnapshot snapshot = poller.snapshot();
         for (const FleetPrinter& printer : snapshot.printers) {
@@ -300,7 +304,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         if (!turn) return refuse_cancel(503, kBusy);
         try {
             PrinterSession session(options);
-            session.bind(printer);
+            session.bind(canonical_address(printer));
             send_json(response, 200, cancel_job(session, job));
             log_cancel(client, printer, job, "cancelled");
         } catch (const ToolError& error) {

@@ -91,6 +91,9 @@ std::string fleet_metrics(const FleetSnapshot& snapshot) {
     auto& tray_ratio = m.gauge("tolv_printer_input_tray_level_ratio",
                                "An input tray's level as a fraction of its capacity (only where both are known).");
     auto& alerts = m.gauge("tolv_printer_alerts", "The printer's active alerts (prtAlertTable) by severity.");
+    auto& read_errors = m.gauge("tolv_printer_read_errors",
+                                "1 when a section of the printer's last poll could not be read (the printer "
+                                "answered, but refused or failed it), else 0.");
     auto& jobs = m.gauge("tolv_printer_jobs", "Jobs in the printer's job table (the supported model only).");
 
     static const char* const kStates[] = {"other", "unknown", "idle", "printing", "warming up"};
@@ -104,19 +107,30 @@ std::string fleet_metrics(const FleetSnapshot& snapshot) {
         if (printer.last_answer) last_answer.Add(who).Set(seconds_since_epoch(printer.last_answered));
         if (!printer.last->answered) continue;
 
-        const json& report = printer.last->report;
-        info.Add({{"printer", printer.address},
-                  {"name", report["name"]},
-                  {"model", report["model"]},
-                  {"location", report["location"]},
-                  {"reading", report["reading"]}})
-            .Set(1);
-        const std::string state = report["state"]["statusText"];
-        for (const char* name : kStates) status.Add({{"printer", printer.address}, {"status", name}}).Set(state == name);
-        const json& errors = report["state"]["errors"];
-        for (const std::string& name : every_error) {
-            const bool set = std::find(errors.begin(), errors.end(), name) != errors.end();
-            detected.Add({{"printer", printer.address}, {"error", name}}).Set(set ? 1 : 0);
+        // A section that failed has no series but its read error.
+        const PrinterPoll& poll = *printer.last;
+        for (const auto& [section, why] : poll.sections) {
+            read_errors.Add({{"printer", printer.address}, {"section", section}}).Set(why.empty() ? 0 : 1);
+        }
+        const json& report = poll.report;
+        if (poll.has("system")) {
+            info.Add({{"printer", printer.address},
+                      {"name", report["system"]["name"]},
+                      {"model", report["model"]},
+                      {"location", report["system"]["location"]},
+                      {"reading", report["reading"]}})
+                .Set(1);
+        }
+        if (poll.has("state")) {
+            const std::string state = report["state"]["statusText"];
+            for (const char* name : kStates) {
+                status.Add({{"printer", printer.address}, {"status", name}}).Set(state == name);
+            }
+            const json& errors = report["state"]["errors"];
+            for (const std::string& name : every_error) {
+                const bool set = std::find(errors.begin(), errors.end(), name) != errors.end();
+                detected.Add({{"printer", printer.address}, {"error", name}}).Set(set ? 1 : 0);
+            }
         }
 
         UniqueNames supply_name;
@@ -140,12 +154,14 @@ std::string fleet_metrics(const FleetSnapshot& snapshot) {
             if (level >= 0 && capacity > 0) tray_ratio.Add(labels).Set(ratio(level, capacity));
         }
 
-        std::map<std::string, int> by_severity = {{"critical", 0}, {"warning", 0}, {"other", 0}};
-        for (const json& alert : report["alerts"]) by_severity[alert["severityText"]] += 1;
-        for (const auto& [severity, count] : by_severity) {
-            alerts.Add({{"printer", printer.address}, {"severity", severity}}).Set(count);
+        if (poll.has("alerts")) {
+            std::map<std::string, int> by_severity = {{"critical", 0}, {"warning", 0}, {"other", 0}};
+            for (const json& alert : report["alerts"]) by_severity[alert["severityText"]] += 1;
+            for (const auto& [severity, count] : by_severity) {
+                alerts.Add({{"printer", printer.address}, {"severity", severity}}).Set(count);
+            }
         }
-        if (!report["jobs"].is_null()) jobs.Add(who).Set(report["jobs"].get<double>());
+        if (poll.has("jobs")) jobs.Add(who).Set(report["jobs"].get<double>());
     }
     return m.text();
 }

@@ -1,15 +1,36 @@
 #include "fleet/fleet_poller.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
+#include "fleet/printer_address.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
 
+namespace {
+// One line for the administrator's log.
+void log_line(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// "a, b, c and 4 more": a list that a flood of addresses cannot make long.
+std::string first_few(const std::vector<std::string>& addresses) {
+    constexpr std::size_t kShown = 5;
+    std::string text;
+    for (std::size_t i = 0; i < addresses.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + addresses[i];
+    if (addresses.size() > kShown) text += " and " + std::to_string(addresses.size() - kShown) + " more";
+    return text;
+}
+}  // namespace
+
 FleetPoller::FleetPoller(const SnmpOptions& options, FleetSettings settings)
-    : options_(options), settings_(std::move(settings)) {
-    for (const std::string& address : settings_.named) add(address, true);
+    : options_(options),
+      settings_(std::move(settings)),
+      roster_(settings_.forget_after, static_cast<std::size_t>(std::max(settings_.max_discovered, 0))) {
+    for (const std::string& address : settings_.named) roster_.add_named(canonical_address(address));
 }
 
 FleetPoller::~FleetPoller() {
@@ -25,19 +46,12 @@ void FleetPoller::start() { thread_ = std::thread([this] { run(); }); }
 
 FleetSnapshot FleetPoller::snapshot() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return {printers_, cycle_, discovery_error_, settings_.interval, WallClock::now()};
+    return {roster_.printers(), cycle_, discovery_error_, settings_.interval, WallClock::now()};
 }
 
 bool FleetPoller::stopping() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return stopping_;
-}
-
-void FleetPoller::add(const std::string& address, bool named) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (position_.count(address) != 0) return;
-    position_[address] = printers_.size();
-    printers_.push_back({address, named, nullptr, nullptr, {}, {}});
 }
 
 void FleetPoller::run() {
@@ -52,11 +66,26 @@ void FleetPoller::run() {
 
 void FleetPoller::discover() {
     std::string error;
+    std::vector<std::string> refused;
     try {
         const nlohmann::json found = find_printers(options_, settings_.find);
-        for (const nlohmann::json& device : found["devices"]) add(device["address"], false);
+        for (const nlohmann::json& device : found["devices"]) {
+            std::string address;
+            try {
+                address = canonical_address(device["address"]);
+            } catch (const ToolError& odd) {
+                log_line(std::string("Discovery: ") + odd.what());
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (roster_.add_discovered(address) == FleetRoster::Added::kRefused) refused.push_back(address);
+        }
     } catch (const ToolError& failure) {
         error = failure.what();
+    }
+    if (!refused.empty()) {
+        log_line("Discovery: the fleet is full (--max-discovered " + std::to_string(settings_.max_discovered) +
+                 "); not added: " + first_few(refused));
     }
     std::lock_guard<std::mutex> lock(mutex_);
     discovery_error_ = error;
@@ -66,7 +95,7 @@ void FleetPoller::poll_all() {
     std::vector<std::string> addresses;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const FleetPrinter& printer : printers_) addresses.push_back(printer.address);
+        for (const FleetPrinter& printer : roster_.printers()) addresses.push_back(printer.address);
         cycle_.number += 1;
         cycle_.total = addresses.size();
         cycle_.polled = cycle_.answered = 0;
@@ -80,15 +109,9 @@ void FleetPoller::poll_all() {
             auto poll = std::make_shared<const PrinterPoll>(poll_printer(addresses[i], options_));
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
-            FleetPrinter& printer = printers_[position_.at(addresses[i])];
-            printer.last_polled = now;
-            if (poll->answered) {
-                printer.last_answered = now;
-                printer.last_answer = poll;
-                cycle_.answered += 1;
-            }
-            printer.last = std::move(poll);
+            if (poll->answered) cycle_.answered += 1;
             cycle_.polled += 1;
+            roster_.record(addresses[i], std::move(poll), now);
         }
     };
     const std::size_t count = std::min<std::size_t>(std::max(settings_.workers, 1), addresses.size());
@@ -99,10 +122,15 @@ void FleetPoller::poll_all() {
     std::lock_guard<std::mutex> lock(mutex_);
     cycle_.running = false;
     cycle_.last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // One line a cycle for the administrator's log.
-    std::printf("Poll %llu: %zu of %zu printers answered in %.2f s\n", static_cast<unsigned long long>(cycle_.number),
-                cycle_.answered, cycle_.total, cycle_.last_seconds);
-    std::fflush(stdout);
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "Poll %llu: %zu of %zu printers answered in %.2f s",
+                  static_cast<unsigned long long>(cycle_.number), cycle_.answered, cycle_.total,
+                  cycle_.last_seconds);
+    log_line(summary);
+    for (const std::string& address : roster_.forget_silent()) {
+        log_line("Forgot " + address + ": found by a discovery, it has not answered " +
+                 std::to_string(settings_.forget_after) + " polls in a row (--forget-after)");
+    }
 }
 
 }  // namespace tolv::tool

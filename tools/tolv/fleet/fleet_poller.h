@@ -1,26 +1,23 @@
 // The fleet of tolv serve: the printers a discovery finds and those the
 // administrator names, polled in the background every interval by a few
 // workers at a time. Each printer keeps its last poll and the last poll
-// it answered, so a silent printer is still shown with what it said last.
+// it answered, so a silent printer is still shown with what it said last
+// (a discovered one until the roster lets it go: fleet_roster.h).
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "fleet/printer_poll.h"
+#include "fleet/fleet_roster.h"
 #include "printer_report.h"
 #include "snmp_options.h"
 
 namespace tolv::tool {
-
-using WallClock = std::chrono::system_clock;
 
 struct FleetSettings {
     std::vector<std::string> named;  // from the command line and --printers FILE
@@ -28,15 +25,8 @@ struct FleetSettings {
     FindRequest find;
     std::chrono::seconds interval{60};
     int workers = 4;
-};
-
-struct FleetPrinter {
-    std::string address;
-    bool named = false;  // named by the administrator, else found by a discovery
-    std::shared_ptr<const PrinterPoll> last;         // null until its first poll ends
-    std::shared_ptr<const PrinterPoll> last_answer;  // null until it first answers
-    WallClock::time_point last_polled;
-    WallClock::time_point last_answered;
+    int forget_after = 10;     // polls in a row a discovered printer may miss before it leaves
+    int max_discovered = 256;  // discovered printers the fleet holds at most
 };
 
 struct FleetCycle {
@@ -59,6 +49,7 @@ struct FleetSnapshot {
 
 class FleetPoller {
 public:
+    // Throws ToolError for a named address that is not one (printer_address.h).
     FleetPoller(const SnmpOptions& options, FleetSettings settings);
     ~FleetPoller();  // stops polling (a poll under way ends first)
     FleetPoller(const FleetPoller&) = delete;
@@ -72,7 +63,6 @@ private:
     void run();
     void discover();
     void poll_all();
-    void add(const std::string& address, bool named);
     bool stopping() const;
 
     const SnmpOptions options_;
@@ -80,8 +70,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    std::vector<FleetPrinter> printers_;
-    std::map<std::string, std::size_t> position_;  // address -> index in printers_
+    FleetRoster roster_;
     FleetCycle cycle_;
     std::string discovery_error_;
     std::thread thread_;

@@ -1,6 +1,7 @@
 #include "fleet/fleet_view.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace tolv::tool {
@@ -48,13 +49,19 @@ json alert_counts(const json& alerts) {
     return counts;
 }
 
+// Null counts, errors and trays (a section not read) count as none here;
+// the failed section itself makes a warning.
 const char* attention_of(const json& row) {
-    bool stopped = row["alerts"]["critical"] > 0;
-    for (const json& error : row["errors"]) stopped = stopped || kStoppingErrors.count(error) != 0;
-    if (!row["lowestToner"].is_null() && row["lowestToner"]["percent"] == 0) stopped = true;
+    const json& alerts = row["alerts"];
+    const json& errors = row["errors"];
+    const json& toner = row["lowestToner"];
+    bool stopped = !alerts.is_null() && alerts["critical"] > 0;
+    for (const json& error : errors) stopped = stopped || kStoppingErrors.count(error) != 0;
+    if (!toner.is_null() && toner["percent"] == 0) stopped = true;
     if (stopped) return "critical";
-    const bool warned = row["alerts"]["warning"] > 0 || !row["errors"].empty() || !row["lowTrays"].empty() ||
-                        (!row["lowestToner"].is_null() && row["lowestToner"]["percent"] <= kLowPercent);
+    const bool warned = (!alerts.is_null() && alerts["warning"] > 0) || !errors.empty() ||
+                        !row["lowTrays"].empty() || (!toner.is_null() && toner["percent"] <= kLowPercent) ||
+                        !row["failedSections"].empty();
     return warned ? "warning" : "ok";
 }
 
@@ -76,14 +83,25 @@ json row_of(const FleetPrinter& printer, WallClock::time_point now) {
                 {"error", printer.last ? printer.last->error : ""},
                 {"lastAnswerSeconds", seconds_since(printer.last_answered, now)},
                 {"pollSeconds", printer.last ? json(printer.last->seconds) : json(nullptr)}};
+    row["failedSections"] = json::object();
     if (printer.last_answer) {
-        const json& report = printer.last_answer->report;
-        for (const char* key : {"name", "model", "location", "reading", "jobs"}) row[key] = report[key];
-        row["statusText"] = report["state"]["statusText"];
-        row["errors"] = report["state"]["errors"];
-        row["lowestToner"] = lowest_toner(report["supplies"]);
-        row["lowTrays"] = low_trays(report["inputTrays"]);
-        row["alerts"] = alert_counts(report["alerts"]);
+        const PrinterPoll& answer = *printer.last_answer;
+        const json& report = answer.report;
+        // What a section gives, or null when the printer did not give it.
+        const auto from = [&answer](const char* section, const std::function<json()>& value) {
+            return answer.has(section) ? value() : json(nullptr);
+        };
+        for (const char* key : {"model", "reading", "jobs"}) row[key] = report[key];
+        row["name"] = from("system", [&] { return report["system"]["name"]; });
+        row["location"] = from("system", [&] { return report["system"]["location"]; });
+        row["statusText"] = from("state", [&] { return report["state"]["statusText"]; });
+        row["errors"] = from("state", [&] { return report["state"]["errors"]; });
+        row["lowestToner"] = from("supplies", [&] { return lowest_toner(report["supplies"]); });
+        row["lowTrays"] = from("inputTrays", [&] { return low_trays(report["inputTrays"]); });
+        row["alerts"] = from("alerts", [&] { return alert_counts(report["alerts"]); });
+        for (const auto& [section, why] : answer.sections) {
+            if (!why.empty()) row["failedSections"][section] = why;
+        }
     } else {
         for (const char* key : {"name", "model", "location", "reading", "statusText"}) row[key] = "";
         row["jobs"] = row["lowestToner"] = nullptr;

@@ -7,8 +7,11 @@
 //         "answered", "error", "lastAnswerSeconds" (null: never), "pollSeconds",
 //         "name", "model", "location", "reading", "statusText", "errors": [...],
 //         "lowestToner": {"description", "percent"} | null, "lowTrays": [{"name", "words"}],
-//         "alerts": {"critical", "warning", "other"}, "jobs"}
-// A silent printer keeps what it said when it last answered.
+//         "alerts": {"critical", "warning", "other"}, "jobs",
+//         "failedSections": {section: why}}
+// A silent printer keeps what it said when it last answered. What comes of
+// a section the printer's last answer failed to give (printer_poll.h) is
+// null, and the row is at least a warning.
 #pragma once
 
 #include <nlohmann/json.hpp>

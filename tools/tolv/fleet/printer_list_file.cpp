@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fleet/printer_address.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -20,7 +21,11 @@ std::vector<std::string> read_printer_list(const std::string& path) {
             throw ToolError(path + ":" + std::to_string(number) + ": one address a line (\"" + address + " " +
                             extra + "\"); a comment begins with #");
         }
-        addresses.push_back(address);
+        try {
+            addresses.push_back(canonical_address(address));
+        } catch (const ToolError& bad) {
+            throw ToolError(path + ":" + std::to_string(number) + ": " + bad.what());
+        }
     }
     if (file.bad()) throw ToolError("cannot read the printer list " + path);
     return addresses;

@@ -1,6 +1,7 @@
 #include "printer_poll.h"
 
 #include <chrono>
+#include <functional>
 
 #include "printer_page_report.h"
 #include "printer_report.h"
@@ -15,35 +16,53 @@ using nlohmann::json;
 namespace {
 // The printer's model: the description of its printer device (hrDeviceType
 // printer), else its sysDescr.
-std::string model_of(const json& devices, const std::string& description) {
-    for (const json& device : devices) {
+std::string model_of(const json& devices, const json& system) {
+    for (const json& device : devices) {  // none when null
         if (device["type"] == 5 && !device["description"].get<std::string>().empty()) return device["description"];
     }
-    return description;
+    return system.is_null() ? "" : system["description"].get<std::string>();
 }
 
-json read_poll_report(const std::string& address, const SnmpOptions& options, json* page) {
-    PrinterSession session(options);
-    session.bind_fitting(address);
-    const SystemGroup system = read_system_group(address, options);
-    const json devices = read_devices(session);
-    json report = {{"reading", session.reads_any_model() ? "standard" : "model"},
-                   {"name", system.name},
-                   {"location", system.location},
-                   {"description", system.description},
-                   {"model", model_of(devices, system.description)},
-                   {"state", read_printer_state(session)},
-                   {"supplies", read_supplies(session)},
-                   {"inputTrays", read_input_trays(session)},
-                   {"alerts", read_alerts(session)}};
+// Reads each section of a bound printer; a section that fails is null in
+// the report, and why is kept.
+void read_sections(PrinterPoll& poll, PrinterSession& session, const SnmpOptions& options) {
+    json& report = poll.report;
+    const auto read = [&poll, &report](const char* section, const std::function<json()>& reader) {
+        try {
+            report[section] = reader();
+            poll.sections[section] = "";
+        } catch (const std::exception& failure) {  // ToolError, or no memory for the section
+            report[section] = nullptr;
+            poll.sections[section] = failure.what();
+        }
+    };
+    report["reading"] = session.reads_any_model() ? "standard" : "model";
+    read("system", [&] {
+        const SystemGroup system = read_system_group(session.address(), options);
+        return json{{"name", system.name}, {"location", system.location}, {"description", system.description}};
+    });
+    read("devices", [&] { return read_devices(session); });
+    read("state", [&] { return read_printer_state(session); });
+    read("supplies", [&] { return read_supplies(session); });
+    read("inputTrays", [&] { return read_input_trays(session); });
+    read("alerts", [&] { return read_alerts(session); });
     // Jobs are in the supported model's own MIB only.
-    report["jobs"] = session.reads_any_model() ? json(nullptr) : json(count_jobs(session));
-    *page = read_printer_page(session, {{"state", report["state"]},
-                                        {"supplies", report["supplies"]},
-                                        {"inputTrays", report["inputTrays"]},
-                                        {"alerts", report["alerts"]},
-                                        {"devices", devices}});
-    return report;
+    if (session.reads_any_model()) {
+        report["jobs"] = nullptr;
+    } else {
+        read("jobs", [&] { return json(count_jobs(session)); });
+    }
+    report["model"] = model_of(report["devices"], report["system"]);
+}
+
+// What the printer's page shows, with the sections read already: the page
+// is answered from it and never reads the printer itself.
+json read_page(const PrinterPoll& poll, PrinterSession& session) {
+    json known = json::object();
+    for (const char* section : {"state", "supplies", "inputTrays", "alerts", "devices"}) {
+        if (poll.has(section)) known[section] = poll.report[section];
+    }
+    return read_printer_page(session, known);
 }
 }  // namespace
 
@@ -51,8 +70,11 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options)
     PrinterPoll poll;
     const auto started = std::chrono::steady_clock::now();
     try {
-        poll.report = read_poll_report(address, options, &poll.page);
+        PrinterSession session(options);
+        session.bind_fitting(address);
         poll.answered = true;
+        read_sections(poll, session, options);
+        poll.page = read_page(poll, session);
     } catch (const ToolError& error) {
         poll.error = error.what();
         poll.error_code = error.code();

@@ -1,8 +1,11 @@
 // One poll of one printer for the fleet: what the fleet page and the
-// metrics show of it, read in a plug-in context of its own.
+// metrics show of it, read in a plug-in context of its own. A printer that
+// answers its binding has answered; each section of its report is read on
+// its own, so that a table the printer refuses costs that section only.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -12,22 +15,32 @@ namespace tolv::tool {
 
 struct PrinterPoll {
     bool answered = false;
-    std::string error;     // why the printer was not read, when it was not
+    std::string error;     // why the printer was not read, when it did not answer
     std::int32_t error_code = 0;  // the result code of that failure
     double seconds = 0;    // how long the poll took
-    // When answered:
-    //   {"reading": "model"|"standard", "name", "location", "description", "model",
+    // When answered: each section read, with why it failed ("" when it was
+    // read). "jobs" only where jobs are read (the supported model).
+    std::map<std::string, std::string> sections;
+    // When answered, a section that failed being null:
+    //   {"reading": "model"|"standard", "model" ("" when neither section below gives it),
+    //    "system": {"name", "location", "description"}, "devices": [...],
     //    "state": {"status", "statusText", "errors": [...]},
     //    "supplies": [...], "inputTrays": [...], "alerts": [...],
     //    "jobs": number, or null where the printer's jobs are not read (another maker)}
     nlohmann::json report;
     // When answered: what the printer's page shows (printer_page_report.h).
     nlohmann::json page;
+
+    // The section was read in this poll.
+    bool has(const std::string& section) const {
+        const auto at = sections.find(section);
+        return at != sections.end() && at->second.empty();
+    }
 };
 
 // Reads the printer with the reading that fits it (the supported model's,
 // or the standard MIBs' for another maker); never throws for the
-// printer's failures, which land in `error`.
+// printer's failures, which land in `error` or `sections`.
 PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options);
 
 }  // namespace tolv::tool

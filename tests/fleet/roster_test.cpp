@@ -1,0 +1,84 @@
+// Who stays in the fleet: the administrator's printers for good, those a
+// discovery found until they have not answered a number of polls in a
+// row, and no more discovered printers than the limit.
+#include <gtest/gtest.h>
+
+#include "fleet/fleet_roster.h"
+
+using namespace tolv::tool;
+
+namespace {
+std::shared_ptr<const PrinterPoll> poll(bool answered) {
+    auto result = std::make_shared<PrinterPoll>();
+    result->answered = answered;
+    return result;
+}
+
+// Polls each printer once, answered or not.
+void poll_round(FleetRoster& roster, const std::map<std::string, bool>& answers) {
+    for (const auto& [address, answered] : answers) roster.record(address, poll(answered), WallClock::now());
+}
+
+std::vector<std::string> addresses(const FleetRoster& roster) {
+    std::vector<std::string> out;
+    for (const FleetPrinter& printer : roster.printers()) out.push_back(printer.address + (printer.named ? "*" : ""));
+    return out;
+}
+}  // namespace
+
+TEST(FleetRoster, ADiscoveredPrinterSilentTooLongLeavesANamedOneStays) {
+    FleetRoster roster(3, 10);
+    roster.add_named("192.0.2.1");
+    roster.add_discovered("192.0.2.2");
+    roster.add_discovered("192.0.2.3");
+    const std::map<std::string, bool> silent = {{"192.0.2.1", false}, {"192.0.2.2", false}, {"192.0.2.3", true}};
+    for (int round = 1; round < 3; ++round) {
+        poll_round(roster, silent);
+        EXPECT_TRUE(roster.forget_silent().empty()) << "round " << round;
+    }
+    poll_round(roster, silent);
+    EXPECT_EQ(roster.forget_silent(), std::vector<std::string>{"192.0.2.2"});
+    EXPECT_EQ(addresses(roster), (std::vector<std::string>{"192.0.2.1*", "192.0.2.3"}));
+    // The one left is still found by its address.
+    poll_round(roster, {{"192.0.2.3", false}});
+    EXPECT_EQ(roster.printers()[1].silent_polls, 1);
+    EXPECT_EQ(roster.printers()[0].silent_polls, 3);
+}
+
+TEST(FleetRoster, AnAnswerStartsTheCountAgain) {
+    FleetRoster roster(3, 10);
+    roster.add_discovered("192.0.2.2");
+    for (const bool answered : {false, false, true, false, false}) {
+        poll_round(roster, {{"192.0.2.2", answered}});
+        EXPECT_TRUE(roster.forget_silent().empty());
+    }
+    EXPECT_EQ(roster.printers().size(), 1u);
+    EXPECT_NE(roster.printers()[0].last_answer, nullptr);
+}
+
+TEST(FleetRoster, HoldsAtMostTheLimitOfDiscoveredPrinters) {
+    FleetRoster roster(1, 2);
+    roster.add_named("192.0.2.1");  // the administrator's do not count
+    using A = FleetRoster::Added;
+    EXPECT_EQ(roster.add_discovered("192.0.2.10"), A::kNew);
+    EXPECT_EQ(roster.add_discovered("192.0.2.11"), A::kNew);
+    EXPECT_EQ(roster.add_discovered("192.0.2.12"), A::kRefused);
+    EXPECT_EQ(roster.add_discovered("192.0.2.10"), A::kKnown);
+    EXPECT_EQ(roster.add_discovered("192.0.2.1"), A::kKnown);
+    // One leaves: room for another.
+    poll_round(roster, {{"192.0.2.10", false}, {"192.0.2.11", true}});
+    EXPECT_EQ(roster.forget_silent(), std::vector<std::string>{"192.0.2.10"});
+    EXPECT_EQ(roster.add_discovered("192.0.2.12"), A::kNew);
+    EXPECT_EQ(roster.add_discovered("192.0.2.13"), A::kRefused);
+    EXPECT_EQ(addresses(roster), (std::vector<std::string>{"192.0.2.1*", "192.0.2.11", "192.0.2.12"}));
+}
+
+TEST(FleetRoster, APrinterBothNamedAndDiscoveredIsOneNamedPrinter) {
+    FleetRoster roster(1, 1);
+    roster.add_discovered("fe80::1");
+    roster.add_named("fe80::1");  // named after a discovery found it: it stays, and frees its place
+    EXPECT_EQ(roster.add_discovered("fe80::2"), FleetRoster::Added::kNew);
+    poll_round(roster, {{"fe80::1", false}});
+    EXPECT_TRUE(roster.forget_silent().empty());
+    EXPECT_EQ(addresses(roster), (std::vector<std::string>{"fe80::1*", "fe80::2"}));
+}

@@ -1,0 +1,22 @@
+// The one text of a printer's address in the fleet and the HTTP API.
+// Addresses are compared as texts, so each printer must have one: "FE80::1"
+// and "fe80::1" are one printer, and forms that the resolver would also
+// take ("2130706434", "0177.0.0.2" for 127.0.0.2 and 127.0.0.127) are
+// refused rather than guessed at.
+//
+//   "127.0.0.2"              -> "127.0.0.2"
+//   "2001:DB8:0:0::20"       -> "2001:db8::20"
+//   "FE80::0001%eth0"        -> "fe80::1%eth0"   (the zone as given)
+//   "2130706434", "127.1", "0177.0.0.2", "printer.example"   refused
+#pragma once
+
+#include <string>
+
+namespace tolv::tool {
+
+// The canonical text of an IPv4 address in dotted-quad form or an IPv6
+// address (with an optional %zone); throws ToolError ("bad address ...")
+// for any other text.
+std::string canonical_address(const std::string& text);
+
+}  // namespace tolv::tool
