@@ -17,7 +17,8 @@ other-vendor  a laser printer of another maker (an unsupported sysObjectID)
               with the standard Printer MIB and Host Resources tables.
 inkjet        an ink printer of a third maker, shaped as real ones answer.
 near-miss     the supported prefix continued by a digit in its last arc.
-hostile       the supported model whose texts hold markup and terminal control.
+hostile       the supported model whose texts hold markup, terminal control and
+              a right-to-left override.
 qt58-sparse   the supported model shaped as real printers answer: objects and
               columns left out, sparse indexes, values of other types, toner
               reported as cartridges (type 21), texts in UTF-8 with a line
@@ -621,6 +622,8 @@ def hostile():
     mib.put("1.3.6.1.2.1.1.6.0", HEX, hex_text("Lobby \x1b[31mRED\x1b[0m \x07bell"))
     mib.put("1.3.6.1.2.1.43.18.1.1.8.1.1", HEX, hex_text('<img src=x onerror="alert(1)"> toner & "low"'))
     mib.put("1.3.6.1.2.1.43.11.1.1.6.1.1", HEX, hex_text("Black </td></tr><b>bold</b>"))
+    # Obeyed, U+202E shows the rest reversed: "Cyan Toner (C)".
+    mib.put("1.3.6.1.2.1.43.11.1.1.6.1.2", HEX, hex_text("Cyan \u202e)C( renoT\u202c"))
     for oid, (tag, value) in list(mib.rows.items()):
         if oid.startswith(f"{VENDOR}.8.59.6.1.1.3."):
             mib.put(oid, HEX, hex_text("<script>document.title='pwned'</script>\r\n\x1b]0;title\x07"))

@@ -227,6 +227,10 @@ class Commands(unittest.TestCase):
         self.assertNotIn("\x1b", jobs)
         self.assertNotIn("\r", jobs)
         self.assertIn("\\x1B]0;title\\x07", jobs)
+        # U+202E would show the rest of the cyan toner's name reversed.
+        status = tolv("status", HOSTILE).stdout.decode()
+        self.assertIn("Cyan \\xE2\\x80\\xAE)C( renoT\\xE2\\x80\\xAC", status)
+        self.assertNotIn("\u202e", status)
 
 
 class PrinterTexts(unittest.TestCase):

@@ -234,10 +234,8 @@ class FallingSilent(unittest.TestCase):
             fleet = server.wait_for(lambda f: [p["address"] for p in f["printers"]] == [SILENT])
             self.assertTrue(fleet["printers"][0]["named"])
             self.assertEqual(sample(samples(server.metrics()[1]), "tolv_printers"), 1)
-            server.process.terminate()
-            log = server.process.communicate(timeout=10)[0].decode()
-            self.assertIn(f"Forgot {LATE}: found by a discovery, it has not answered 2 polls in a row "
-                          "(--forget-after)", log)
+            self.assertTrue(server.log_lines("^" + re.escape(f"Forgot {LATE}: found by a discovery, it has not "
+                                                             "answered 2 polls in a row (--forget-after)")))
 
 
 class FleetPage(unittest.TestCase):
@@ -294,7 +292,4 @@ if __name__ == "__main__":
     tolv_server.TOLV, SHOTS = sys.argv[1], sys.argv[2]
     del sys.argv[1:3]
     os.makedirs(SHOTS, exist_ok=True)
-    result = unittest.main(exit=False, verbosity=2).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed")
-    sys.exit(1 if failed else 0)
+    tolv_server.run_tests()

@@ -47,12 +47,7 @@ class Prometheus:
         return self
 
     def __exit__(self, *exc):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        tolv_server.stop(self.process, 20)
         self.log.close()
         shutil.rmtree(self.folder)
 
@@ -134,7 +129,4 @@ class ScrapedByPrometheus(unittest.TestCase):
 if __name__ == "__main__":
     tolv_server.TOLV = sys.argv[1]
     del sys.argv[1:2]
-    result = unittest.main(exit=False, verbosity=2).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed")
-    sys.exit(1 if failed else 0)
+    tolv_server.run_tests()

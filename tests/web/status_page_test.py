@@ -22,41 +22,17 @@ from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 import tolv_server
-from tolv_server import Serving, free_port, headless_chromium, raw_request
+from tolv_server import Serving, free_port, headless_chromium, page_token_of, raw_request, raw_response
 
 TOLV = SHOTS = None
 QT58, OTHER_VENDOR, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.6", "127.0.0.99"
-server = base = None
-
-
-def start_server():
-    """tolv serve on loopback; discovery asks the qt58 printer directly (no broadcast leaves this host)."""
-    global server, base
-    port = free_port()
-    server = subprocess.Popen([TOLV, "serve", "--listen", f"127.0.0.1:{port}", "--dest", QT58, "-t", "0.5",
-                               "-r", "0"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    base = f"http://127.0.0.1:{port}"
-    for _ in range(100):
-        try:
-            urllib.request.urlopen(base + "/", timeout=1).read()
-            return
-        except OSError:
-            time.sleep(0.1)
-    raise RuntimeError("tolv serve did not start")
-
-
-def stop_server():
-    server.terminate()
-    try:
-        server.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        server.kill()
-        server.wait()
+server = base = None  # tolv serve on loopback; its fleet is what a discovery of the qt58 printer finds
 
 
 def request(path, method="GET", headers=None):
-    call = urllib.request.Request(base + path, method=method, headers=headers or {},
-                                  data=b"" if method == "POST" else None)
+    """A request as the page makes it: with the page's token, unless `headers` say otherwise."""
+    call = urllib.request.Request(base + path, method=method, headers={"X-Tolv-Token": server.token} if headers is None
+                                  else headers, data=b"" if method == "POST" else None)
     try:
         with urllib.request.urlopen(call, timeout=30) as response:
             return response.status, json.loads(response.read())
@@ -65,8 +41,7 @@ def request(path, method="GET", headers=None):
 
 
 def page_token(at=None):
-    html = urllib.request.urlopen((at or base) + "/", timeout=10).read().decode()
-    return html.split('name="tolv-token" content="')[1].split('"')[0]
+    return page_token_of(urllib.request.urlopen((at or base) + "/", timeout=10).read().decode())
 
 
 def cancel_object(job_arcs):
@@ -97,12 +72,18 @@ class Api(unittest.TestCase):
             (f"/api/printers/999.9.9.9/status", "GET", 400),
             (f"/api/printers/{QT58}/jobs?kind=some", "GET", 400),
             (f"/api/printers/{SILENT}/status", "GET", 504),
-            (f"/api/printers/{QT58}/jobs/J1002ABC/cancel", "POST", 403),  # no token
         ]
         for path, method, expected in cases:
             with self.subTest(path=path, method=method):
                 status, body = request(path, method)
                 self.assertEqual(status, expected)
+                self.assertTrue(body["error"]["message"])
+        # Without the page's token: what would talk to a printer is refused.
+        for path, method in ((f"/api/printers/{QT58}/jobs/J1002ABC/cancel", "POST"), ("/api/find", "GET"),
+                             (f"/api/printers/{OTHER_VENDOR}/status", "GET")):
+            with self.subTest(path=path, method=method, token=None):
+                status, body = request(path, method, headers={})
+                self.assertEqual(status, 403)
                 self.assertTrue(body["error"]["message"])
         self.assertEqual(request(f"/api/printers/{QT58}/jobs/J1002ABC/cancel", "POST",
                                  {"X-Tolv-Token": "0" * 32})[0], 403)
@@ -126,10 +107,11 @@ class Api(unittest.TestCase):
 class AnyModel(unittest.TestCase):
     def test_any_makers_printer_through_the_api(self):
         with Serving("--any-model", "--dest", OTHER_VENDOR) as any_model:
-            status, found = raw_request(any_model.base, "/api/find")
+            any_model.wait_for_first_poll()  # the printer it finds is then in its fleet
+            status, found = any_model.get("/api/find", token=True)
             self.assertEqual([(d["address"], d["model"]) for d in found["devices"]],
                              [(OTHER_VENDOR, "Corvid LX-200 laser printer")])
-            status, report = raw_request(any_model.base, f"/api/printers/{OTHER_VENDOR}/status")
+            status, report = any_model.get(f"/api/printers/{OTHER_VENDOR}/status")
             self.assertEqual(status, 200)
             self.assertEqual([s["typeText"] for s in report["supplies"]], ["toner cartridge", "drum", "fuser"])
 
@@ -153,7 +135,7 @@ class Safety(unittest.TestCase):
         for host, expected in (("evil.example:1", 403), ("EVIL.example", 403), ("", 403), ("localhost:1", 200),
                                ("127.0.0.1", 200), ("[::1]:80", 200)):
             with self.subTest(host=host):
-                status, body = raw_request(base, "/api/find", headers={"Host": host})
+                status, body = raw_request(base, "/api/find", headers={"Host": host, "X-Tolv-Token": server.token})
                 self.assertEqual(status, expected)
                 if expected == 403:
                     self.assertIn("is not a name of this server", body["error"]["message"])
@@ -162,8 +144,9 @@ class Safety(unittest.TestCase):
                                 {"Host": f"evil.example:{base.rsplit(':', 1)[1]}", "X-Tolv-Token": token})
         self.assertEqual(status, 403)
         with Serving("--allow-host", "printers.example") as named:
-            self.assertEqual(raw_request(named.base, "/api/find", headers={"Host": "printers.example:8631"})[0], 200)
-            self.assertEqual(raw_request(named.base, "/api/find", headers={"Host": "other.example"})[0], 403)
+            for host, expected in (("printers.example:8631", 200), ("other.example", 403)):
+                self.assertEqual(raw_request(named.base, "/api/find", headers={"Host": host,
+                                                                               "X-Tolv-Token": named.token})[0], expected)
 
     def test_a_post_from_another_origin_is_refused(self):
         token = page_token()
@@ -203,9 +186,10 @@ class Safety(unittest.TestCase):
                 for given in (None, "wrong", "correct horse batter"):
                     with self.subTest(secret=given):
                         headers = {"X-Tolv-Token": token, **({"X-Tolv-Secret": given} if given else {})}
-                        status, body = raw_request(guarded.base, path, "POST", headers)
+                        status, answer, body = raw_response(guarded.base, path, "POST", headers)
                         self.assertEqual(status, 403)
-                        self.assertTrue(body["error"]["secretNeeded"])
+                        self.assertTrue(json.loads(body)["error"]["secretNeeded"])
+                        time.sleep(int(answer.get("Retry-After", 0)))  # a wrong secret slows the next try
                 status, body = raw_request(guarded.base, path, "POST",
                                            {"X-Tolv-Token": token, "X-Tolv-Secret": "correct horse battery"})
                 self.assertEqual((status, body["cancelled"]), (200, True))
@@ -241,10 +225,20 @@ class Browser(unittest.TestCase):
         self.assertIn("Tray 3: paper empty", page)
         self.browser.save_screenshot(os.path.join(SHOTS, "printer-page.png"))
 
+        # A click alone cancels nothing: the page asks first.
         row = self.browser.find_element(By.XPATH, "//tr[td[text()='Payroll (secure print)']]")
         row.find_element(By.CSS_SELECTOR, "button.cancel").click()
+        question = self.wait(expected_conditions.alert_is_present())
+        self.assertEqual(question.text, f"Cancel job SECURE01 (Payroll (secure print)) on {QT58}?")
+        question.dismiss()
+        time.sleep(1)
+        self.assertEqual(cancel_object("83.69.67.85.82.69.48.49"), "0")
+        row.find_element(By.CSS_SELECTOR, "button.cancel").click()
+        self.wait(expected_conditions.alert_is_present()).accept()
         self.wait(lambda b: b.find_elements(By.XPATH, "//tr[td[text()='Payroll (secure print)']]//*[@class='chip ok cancelled']"))
         self.assertEqual(cancel_object("83.69.67.85.82.69.48.49"), "1414")
+        self.assertEqual(server.log_lines(r"^cancel by 127\.0\.0\.1: job SECURE01 "),
+                         [f"cancel by 127.0.0.1: job SECURE01 on {QT58}: cancelled"])
         self.browser.find_element(By.ID, "refresh").click()
         time.sleep(1)
         self.wait(lambda b: b.find_element(By.ID, "refresh").is_enabled())
@@ -276,11 +270,7 @@ if __name__ == "__main__":
     tolv_server.TOLV = TOLV
     del sys.argv[1:3]
     os.makedirs(SHOTS, exist_ok=True)
-    start_server()
-    try:
-        result = unittest.main(exit=False, verbosity=2).result
-    finally:
-        stop_server()
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed")
-    sys.exit(1 if failed else 0)
+    with Serving() as server:
+        base = server.base
+        server.wait_for_first_poll()  # the qt58 printer is then read from the fleet's poll
+        tolv_server.run_tests()

@@ -160,7 +160,10 @@ Commands::Commands(CLI::App& app) {
                       "a name clients use to reach the server (IP addresses and localhost always work)");
     serve->add_option("--cancel-secret", cancel_secret_file_,
                       "a file whose first line is the secret a cancel must carry (needed to cancel jobs when "
-                      "listening beyond loopback)");
+                      "listening beyond loopback); at least 16 characters");
+    serve->add_option("--tls-cert", tls_files_.certificate,
+                      "serve HTTPS with this certificate (PEM, the chain after it); with --tls-key");
+    serve->add_option("--tls-key", tls_files_.key, "the private key of --tls-cert (PEM)");
     serve->callback([this] {
         chosen_ = [this] {
             return guarded(false, [this] {
@@ -173,7 +176,7 @@ Commands::Commands(CLI::App& app) {
                 fleet_.find = find_;
                 fleet_.discover = !no_discovery_;
                 fleet_.interval = std::chrono::seconds(interval_seconds_);
-                run_server(listen_, options_, fleet_, access_);
+                run_server(listen_, options_, fleet_, access_, tls_files_);
             });
         };
     });

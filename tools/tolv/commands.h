@@ -8,6 +8,7 @@
 
 #include "fleet/fleet_poller.h"
 #include "printer_report.h"
+#include "serve.h"
 #include "serve_access.h"
 #include "snmp_options.h"
 
@@ -40,6 +41,7 @@ private:
     std::string listen_ = "127.0.0.1:8631";
     ServeAccess access_;
     std::string cancel_secret_file_;
+    TlsFiles tls_files_;
     std::function<int()> chosen_;
 };
 

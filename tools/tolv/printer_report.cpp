@@ -1,6 +1,7 @@
 #include "printer_report.h"
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "plugin_library.h"
@@ -319,37 +320,54 @@ json read_devices(PrinterSession& session) {
         });
 }
 
-json read_status(PrinterSession& session, double low_fraction) {
+json read_output_trays(PrinterSession& session) {
     const JovApi& api = jov();
-    json report = {{"printer", session.address()},
-                   {"identity", read_identity(session)},
-                   {"state", read_printer_state(session)}};
-    report["markers"] = read_markers(session);
-    report["inputTrays"] = read_input_trays(session);
-    report["outputTrays"] = read_table<JOVOutputTrayInfo>(
+    return read_table<JOVOutputTrayInfo>(
         session, "reading the output trays", JOV_TABLE_OUTPUT_TRAY, api.JOVGetNumberOfOutputTrayInfo,
         api.JOVGetOutputTrayInfo, [](const JOVOutputTrayInfo& r, const RecordTexts& text) {
             return json{{"name", text(r.name)}, {"description", text(r.description)}, {"type", r.type},
                         {"status", r.status}};
         });
-    report["toners"] = read_table<JOVTonerInfo>(
+}
+
+json read_toners(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVTonerInfo>(
         session, "reading the toner", JOV_TABLE_TONER, api.JOVGetNumberOfTonerInfo, api.JOVGetTonerInfo,
         [](const JOVTonerInfo& r, const RecordTexts& text) {
             return json{{"description", text(r.description)}, {"level", r.level},
                         {"maxCapacity", r.maxCapacity},      {"supplyUnit", r.supplyUnit},
                         {"levelText", level_text(r.level)},  {"percent", percent(r.level, r.maxCapacity)}};
         });
-    report["supplies"] = read_supplies(session, low_fraction);
-    report["anyModel"] = session.reads_any_model();
-    report["alerts"] = read_alerts(session);
-    report["storage"] = read_table<JOVStorageInfo>(
+}
+
+json read_storage(PrinterSession& session) {
+    const JovApi& api = jov();
+    return read_table<JOVStorageInfo>(
         session, "reading the storage", JOV_TABLE_STORAGE, api.JOVGetNumberOfStorageInfo, api.JOVGetStorageInfo,
         [](const JOVStorageInfo& r, const RecordTexts& text) {
             return json{{"description", text(r.description)}, {"type", r.type},
                         {"typeText", storage_type_text(r.type)}, {"allocationUnits", r.allocationUnits},
                         {"size", r.size}, {"bytes", static_cast<long long>(r.allocationUnits) * r.size}};
         });
-    report["devices"] = read_devices(session);
+}
+
+json read_status(PrinterSession& session, double low_fraction, const json& known) {
+    const auto part = [&](const char* name, const std::function<json()>& read) {
+        return known.contains(name) ? known[name] : read();
+    };
+    json report = {{"printer", session.address()},
+                   {"identity", part("identity", [&] { return read_identity(session); })},
+                   {"state", part("state", [&] { return read_printer_state(session); })}};
+    report["markers"] = part("markers", [&] { return read_markers(session); });
+    report["inputTrays"] = part("inputTrays", [&] { return read_input_trays(session); });
+    report["outputTrays"] = read_output_trays(session);
+    report["toners"] = read_toners(session);
+    report["supplies"] = part("supplies", [&] { return read_supplies(session, low_fraction); });
+    report["anyModel"] = session.reads_any_model();
+    report["alerts"] = part("alerts", [&] { return read_alerts(session); });
+    report["storage"] = read_storage(session);
+    report["devices"] = part("devices", [&] { return read_devices(session); });
     return report;
 }
 

@@ -32,13 +32,20 @@ namespace tolv::tool {
 
 nlohmann::json read_options(PrinterSession& session);
 // `low_fraction`: at or below it a supply reads as low (see supply_reading.h).
-nlohmann::json read_status(PrinterSession& session, double low_fraction = kDefaultLowFraction);
-// The parts of the status that a fleet poll reads.
+// The parts a fleet poll has read already ("identity", "state",
+// "markers", "inputTrays", "supplies", "alerts", "devices") may be given in
+// `known`, and are not read again.
+nlohmann::json read_status(PrinterSession& session, double low_fraction = kDefaultLowFraction,
+                           const nlohmann::json& known = nlohmann::json::object());
+// The parts of the status.
 nlohmann::json read_printer_state(PrinterSession& session);
 nlohmann::json read_input_trays(PrinterSession& session);
 nlohmann::json read_supplies(PrinterSession& session, double low_fraction = kDefaultLowFraction);
 nlohmann::json read_alerts(PrinterSession& session);
 nlohmann::json read_devices(PrinterSession& session);
+nlohmann::json read_output_trays(PrinterSession& session);
+nlohmann::json read_toners(PrinterSession& session);
+nlohmann::json read_storage(PrinterSession& session);
 nlohmann::json read_identity(PrinterSession& session);
 nlohmann::json read_markers(PrinterSession& session);
 // The number of jobs of every kind in the printer's job table.

@@ -1,16 +1,21 @@
-// tolv serve: the status page and its JSON API over cpp-httplib. Each
-// request runs its SNMP work in a plug-in context of its own, with the
-// time-outs of the command line.
+// tolv serve: the status page, its JSON API and the fleet's metrics, routed
+// by cpp-httplib behind a front that bounds every request
+// (http/bounded_server.h).
 //
 //   GET  /                                   the fleet page (it asks /api/fleet)
 //   GET  /printer/ADDRESS                    one printer's page
 //   GET  /api/fleet                          the fleet's last poll, a row per printer (fleet/fleet_view.h)
 //   GET  /metrics                            the same for Prometheus (fleet/fleet_metrics.h)
-//   GET  /api/find                           as tolv find --json
 //   GET  /api/printers/ADDRESS/status        as tolv status --json (options, jobs?kind=, charset alike)
-//   POST /api/printers/ADDRESS/jobs/JOBID/cancel   with the header X-Tolv-Token of the page
-//                                                  (and X-Tolv-Secret where the server asks for it)
-// Every request must name the server in its Host header (see serve_access.h).
+//   GET  /api/find                           as tolv find --json
+//   POST /api/printers/ADDRESS/jobs/JOBID/cancel
+//
+// Only the fleet's poller talks to the printers of the fleet: the API
+// answers for them from their last poll. A request that makes the server
+// talk SNMP itself - a printer outside the fleet, /api/find, a cancel -
+// carries the page's token in X-Tolv-Token (a cancel also X-Tolv-Secret
+// where the server asks for one), and a few of those run at a time. Every
+// request must name the server in its Host header (see serve_access.h).
 // ADDRESS is read into its canonical text (fleet/printer_address.h); another
 // form is answered 400.
 #include "serve.h"
@@ -21,25 +26,37 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <vector>
+#include <optional>
 
 #include "fleet/fleet_metrics.h"
 #include "fleet/fleet_view.h"
 #include "fleet/printer_address.h"
+#include "http/bounded_server.h"
+#include "http/tls_context.h"
+#include "page_policy.h"
+#include "secret_throttle.h"
 #include "serve_access.h"
+#include "serve_log.h"
+#include "snmp_turns.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
 
 namespace {
+using httplib::Request;
+using httplib::Response;
 using nlohmann::json;
 
 constexpr const char* kPage =
 #include "status_page.inc"
     ;
 
+// Requests that talk SNMP themselves at the same time; more are refused at
+// once (503) rather than holding the workers that pages and metrics need.
+constexpr int kSnmpTurns = 8;
+
 // A random token for this server's life: a page from elsewhere cannot know
-// it, so it cannot make a browser cancel jobs.
+// it, so it cannot make a browser cancel jobs or read printers.
 std::string new_token() {
     unsigned char bytes[16] = {};
     std::ifstream random("/dev/urandom", std::ios::binary);
@@ -54,21 +71,30 @@ std::string new_token() {
     return token;
 }
 
-void send_json(httplib::Response& response, int status, const json& body) {
+void send_json(Response& response, int status, const json& body) {
     response.status = status;
     response.set_content(body.dump(2, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-void send_error(httplib::Response& response, int status, std::int32_t code, const std::string& message) {
-    send_json(response, status, {{"error", {{"code", code}, {"message", message}}}});
+json error_body(std::int32_t code, const std::string& message) {
+    return {{"error", {{"code", code}, {"message", message}}}};
+}
+
+void send_error(Response& response, int status, std::int32_t code, const std::string& message) {
+    send_json(response, status, error_body(code, message));
 }
 
 // The HTTP status of a failure: the address, the printer's answer or its silence.
-int status_of(const ToolError& error) {
-    const std::string message = error.what();
-    if (error.code() == -203) return 504;
+int status_of(std::int32_t code, const std::string& message) {
+    if (code == -203) return 504;
     if (message.rfind("bad ", 0) == 0) return 400;  // the request's address, destination or kind
     return 502;
+}
+
+// Answers a refusal and logs it.
+void refuse(const Request& request, Response& response, int status, const std::string& reason) {
+    log_refusal(request.remote_addr, request.method + " " + request.path, status, reason);
+    send_error(response, status, 0, reason);
 }
 
 std::pair<std::string, int> host_and_port(const std::string& listen) {
@@ -85,121 +111,222 @@ std::pair<std::string, int> host_and_port(const std::string& listen) {
     if (port <= 0 || port > 65535) throw ToolError("--listen: the port must be 1 to 65535");
     return {host, port};
 }
+
+// 0 every job, 1 normal, 2 special, as JOVGetNumberOfJobInfo counts them.
+int job_kind(const Request& request) {
+    const std::string kind = request.has_param("kind") ? request.get_param_value("kind") : "all";
+    if (kind != "all" && kind != "normal" && kind != "special") {
+        throw ToolError("bad kind \"" + kind + "\": all, normal or special");
+    }
+    return kind == "all" ? 0 : kind == "normal" ? 1 : 2;
+}
+
+// The jobs of one kind out of a report of every job (special ones are of
+// type 17).
+json jobs_of_kind(json report, int kind) {
+    if (kind == 0) return report;
+    json kept = json::array();
+    for (const json& job : report["jobs"]) {
+        if ((job["type"] == 17) == (kind == 2)) kept.push_back(job);
+    }
+    report["kind"] = kind == 1 ? "normal" : "special";
+    report["jobs"] = kept;
+    return report;
+}
+
+json read_part(PrinterSession& session, const std::string& part, int kind) {
+    if (part == "status") return read_status(session);
+    if (part == "options") return read_options(session);
+    if (part == "jobs") return read_jobs(session, kind);
+    return read_charsets(session);
+}
+
+// A part of a fleet printer's page from its last poll; Age says how old.
+void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, const std::string& part, int kind,
+                      Response& response) {
+    if (!printer.last) {
+        response.set_header("Retry-After", "5");
+        return send_error(response, 503, 0, "waiting for the first poll of " + printer.address);
+    }
+    const PrinterPoll& poll = *printer.last;
+    if (!poll.answered) {
+        return send_error(response, status_of(poll.error_code, poll.error), poll.error_code, poll.error);
+    }
+    if (!poll.page.contains(part)) return send_error(response, 502, 0, poll.error);  // no memory for the page
+    const json& report = poll.page[part];
+    if (report.contains("error")) {
+        const json& error = report["error"];
+        return send_json(response, status_of(error["code"].get<std::int32_t>(), error["message"].get<std::string>()),
+                         report);
+    }
+    const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - printer.last_polled).count();
+    response.set_header("Age", std::to_string(std::max<long long>(age, 0)));
+    send_json(response, 200, part == "jobs" ? jobs_of_kind(report, kind) : report);
+}
+
+constexpr const char* kBusy = "the server is talking to as many printers as it may; try again in a moment";
 }  // namespace
 
 void run_server(const std::string& listen, const SnmpOptions& options, const FleetSettings& fleet,
-                const ServeAccess& access_rules) {
+                const ServeAccess& access_rules, const TlsFiles& tls_files) {
     const auto [host, port] = host_and_port(listen);
-    const std::string token = new_token();
-    std::string page = kPage;
-    page.replace(page.find("{{TOKEN}}"), 9, token);
+    if (tls_files.certificate.empty() != tls_files.key.empty()) {
+        throw ToolError("TLS takes both --tls-cert FILE and --tls-key FILE");
+    }
+    const auto tls = tls_files.certificate.empty()
+                         ? nullptr
+                         : std::make_shared<const TlsContext>(tls_files.certificate, tls_files.key);
     ServeAccess access = access_rules;
     access.loopback_only = is_loopback(host);
+    access.tls = tls != nullptr;
+    access.page_token = new_token();
+    std::string page = kPage;
+    page.replace(page.find("{{TOKEN}}"), 9, access.page_token);
+    const std::string policy = page_policy(page);
+    SecretThrottle throttle;
+    SnmpTurns turns(kSnmpTurns);
 
-    httplib::Server server;
+    BoundedServer server(ServerLimits{}, tls, answer_headers(),
+                         [](const std::string& client, int status, const std::string& reason) {
+                             log_refusal(client, "", status, reason);
+                         });
     // Every request first: is it for this server, and may its page ask?
-    server.set_pre_routing_handler([&access](const httplib::Request& request, httplib::Response& response) {
-        const std::string host_header = request.get_header_value("Host");
-        if (!access.host_allowed(host_header)) {
-            send_error(response, 403, 0,
-                       "Host \"" + host_header + "\" is not a name of this server (start it with --allow-host NAME)");
+    server.set_pre_routing_handler([&access](const Request& request, Response& response) {
+        std::vector<std::string> hosts;
+        for (auto [at, end] = request.headers.equal_range("Host"); at != end; ++at) hosts.push_back(at->second);
+        if (const Refusal refusal = access.host_refusal(hosts)) {
+            refuse(request, response, refusal.status, refusal.reason);
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (request.method == "POST" &&
-            !ServeAccess::origin_allowed(request.get_header_value("Origin"), host_header)) {
-            send_error(response, 403, 0, "a page of another site may not post to this server");
+        // A page of another site asks before it sends a header of its own
+        // (the token); the answer is no.
+        if (request.method == "OPTIONS") {
+            refuse(request, response, 403, "this server answers no request of another site's page (CORS)");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (request.method == "POST" && !access.origin_allowed(request.get_header_value("Origin"), hosts.front())) {
+            refuse(request, response, 403, "a page of another site may not post to this server");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     // What the routes leave without a body (no route, a method no route
     // takes) gets a JSON body too.
-    server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+    server.set_error_handler([](const Request& request, Response& response) {
         if (!response.body.empty()) return;
         const std::string what = response.status == 404 ? "no such page: " + request.path
                                                         : request.method + " " + request.path + " is refused";
         send_error(response, response.status, 0, what);
     });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr ep) {
+    server.set_exception_handler([](const Request&, Response& response, std::exception_ptr ep) {
         try {
             std::rethrow_exception(ep);
         } catch (const ToolError& error) {
-            send_error(response, status_of(error), error.code(), error.what());
+            send_error(response, status_of(error.code(), error.what()), error.code(), error.what());
         } catch (const std::exception& error) {
             send_error(response, 500, 0, error.what());
         }
     });
 
-    const auto send_page = [page](const httplib::Request&, httplib::Response& response) {
-        response.set_header("Content-Security-Policy",
-                            "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                            "connect-src 'self'; img-src 'self'");
-        response.set_header("Cache-Control", "no-store");
+    const auto send_page = [&page, &policy](const Request&, Response& response) {
+        response.headers.erase("Content-Security-Policy");  // the page's own, instead of the one for every answer
+        response.set_header("Content-Security-Policy", policy);
         response.set_content(page, "text/html; charset=utf-8");
     };
     server.Get("/", send_page);
     server.Get("/printer/([^/]+)", send_page);
     FleetPoller poller(options, fleet);
-    server.Get("/api/fleet", [&poller](const httplib::Request&, httplib::Response& response) {
+    server.Get("/api/fleet", [&poller](const Request&, Response& response) {
         send_json(response, 200, fleet_view(poller.snapshot()));
     });
-    server.Get("/metrics", [&poller](const httplib::Request&, httplib::Response& response) {
+    server.Get("/metrics", [&poller](const Request&, Response& response) {
         response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");
     });
-    server.Get("/api/find", [options, find = fleet.find](const httplib::Request&, httplib::Response& response) {
-        send_json(response, 200, find_printers(options, find));
+    server.Get("/api/find", [&](const Request& request, Response& response) {
+        if (!fleet.discover) return refuse(request, response, 403, "discovery is switched off on this server");
+        if (!access.token_matches(request.get_header_value("X-Tolv-Token"))) {
+            return refuse(request, response, 403, "a discovery needs the page token");
+        }
+        const Turn turn(turns);
+        if (!turn) return refuse(request, response, 503, kBusy);
+        send_json(response, 200, find_printers(options, fleet.find));
     });
-    const auto printer_api = [options](std::function<json(PrinterSession&, const httplib::Request&)> read) {
-        return [options, read](const httplib::Request& request, httplib::Response& response) {
-            PrinterSession session(options);
-            session.bind_fitting(canonical_address(request.matches[1]));
-            send_json(response, 200, read(session, request));
-        };
-    };
-    server.Get("/api/printers/([^/]+)/status",
-               printer_api([](PrinterSession& s, const httplib::Request&) { return read_status(s); }));
-    server.Get("/api/printers/([^/]+)/options",
-               printer_api([](PrinterSession& s, const httplib::Request&) { return read_options(s); }));
-    server.Get("/api/printers/([^/]+)/charset",
-               printer_api([](PrinterSession& s, const httplib::Request&) { return read_charsets(s); }));
-    server.Get("/api/printers/([^/]+)/jobs", printer_api([](PrinterSession& s, const httplib::Request& r) {
-                   const std::string kind = r.has_param("kind") ? r.get_param_value("kind") : "all";
-                   if (kind != "all" && kind != "normal" && kind != "special") {
-                       throw ToolError("bad kind \"" + kind + "\": all, normal or special");
-                   }
-                   return read_jobs(s, kind == "all" ? 0 : kind == "normal" ? 1 : 2);
-               }));
+    server.Get("/api/printers/([^/]+)/(status|options|jobs|charset)", [&](const Request& request, Response& response) {
+        const std::string address = canonical_address(request.matches[1]), part = request.matches[2];
+        const int kind = job_kind(request);
+        const FleetSnapshot snapshot = poller.snapshot();
+        for (const FleetPrinter& printer : snapshot.printers) {
+            if (printer.address == address) return answer_from_poll(printer, snapshot.taken, part, kind, response);
+        }
+        if (!access.token_matches(request.get_header_value("X-Tolv-Token"))) {
+            return refuse(request, response, 403, "reading a printer outside the fleet needs the page token");
+        }
+        const Turn turn(turns);
+        if (!turn) return refuse(request, response, 503, kBusy);
+        PrinterSession session(options);
+        session.bind_fitting(address);
+        send_json(response, 200, read_part(session, part, kind));
+    });
     // A cancel carries the page's token (only this server's page knows it)
-    // and, where the server asks for one, the administrator's secret.
-    // It takes no body: with a reader of its own the route also answers a
-    // POST that comes without one (curl -X POST sends no Content-Length).
-    server.Post("/api/printers/([^/]+)/jobs/([^/]+)/cancel",
-                [options, token, &access](const httplib::Request& request, httplib::Response& response,
-                                          const httplib::ContentReader& body) {
-                    body([](const char*, std::size_t) { return true; });  // a body, if any, is read and ignored
-                    if (request.get_header_value("X-Tolv-Token") != token) {
-                        return send_error(response, 403, 0, "the page token is missing or wrong");
-                    }
-                    if (const std::string refusal = access.cancel_refusal(request.get_header_value("X-Tolv-Secret"));
-                        !refusal.empty()) {
-                        return send_json(response, 403,
-                                         {{"error", {{"code", 0}, {"message", refusal},
-                                                     {"secretNeeded", !access.cancel_secret.empty()}}}});
-                    }
-                    PrinterSession session(options);
-                    session.bind(canonical_address(request.matches[1]));
-                    send_json(response, 200, cancel_job(session, request.matches[2]));
-                });
+    // and, where the server asks for one, the administrator's secret. Each
+    // is logged with who asked and what came of it.
+    server.Post("/api/printers/([^/]+)/jobs/([^/]+)/cancel", [&](const Request& request, Response& response) {
+        const std::string printer = request.matches[1], job = request.matches[2], client = request.remote_addr;
+        const bool secret_asked = !access.cancel_secret.empty();
+        const auto refuse_cancel = [&](int status, const std::string& reason) {
+            log_cancel(client, printer, job, "refused: " + std::to_string(status) + " " + reason);
+            json body = error_body(0, reason);
+            body["error"]["secretNeeded"] = secret_asked && status == 403;
+            send_json(response, status, body);
+        };
+        if (!access.token_matches(request.get_header_value("X-Tolv-Token"))) {
+            return refuse_cancel(403, "the page token is missing or wrong");
+        }
+        const auto now = SecretThrottle::Clock::now();
+        const auto retry_after = [&](std::chrono::milliseconds wait) {
+            const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+            response.set_header("Retry-After", std::to_string(seconds));
+            return std::to_string(seconds) + " s";
+        };
+        if (const auto wait = throttle.wait_left(client, now); secret_asked && wait.count() > 0) {
+            return refuse_cancel(429,
+                                 "a wrong cancel secret came from this address; try again in " + retry_after(wait));
+        }
+        const std::string secret = request.get_header_value("X-Tolv-Secret");
+        if (const std::string refusal = access.cancel_refusal(secret); !refusal.empty()) {
+            // No secret is the page's first try, before it asks the person;
+            // a wrong one is a guess.
+            if (secret_asked && !secret.empty()) retry_after(throttle.failed(client, now));
+            return refuse_cancel(403, refusal);
+        }
+        if (secret_asked) throttle.succeeded(client);
+        const Turn turn(turns);
+        if (!turn) return refuse_cancel(503, kBusy);
+        try {
+            PrinterSession session(options);
+            session.bind(canonical_address(printer));
+            send_json(response, 200, cancel_job(session, job));
+            log_cancel(client, printer, job, "cancelled");
+        } catch (const ToolError& error) {
+            log_cancel(client, printer, job, std::string("failed: ") + error.what());
+            throw;  // answered by the exception handler
+        }
+    });
 
     if (!server.bind_to_port(host, port)) throw ToolError("cannot listen on " + listen);
     poller.start();
-    std::cout << "Serving the printers on http://" << (host.find(':') != std::string::npos ? "[" + host + "]" : host)
-              << ":" << port << "/ (Ctrl-C stops)";
+    std::cout << "Serving the printers on " << (tls ? "https" : "http") << "://"
+              << (host.find(':') != std::string::npos ? "[" + host + "]" : host) << ":" << port << "/ (Ctrl-C stops)";
     if (!access.loopback_only) {
         std::cout << (access.cancel_secret.empty() ? "; cancelling jobs is switched off (--cancel-secret FILE)"
                                                    : "; cancelling jobs takes the secret");
     }
     std::cout << std::endl;
+    if (!access.loopback_only && !tls) {
+        std::cout << "Beyond loopback without TLS (--tls-cert FILE --tls-key FILE), the page's token and the cancel "
+                     "secret travel in plain text"
+                  << std::endl;
+    }
     std::cout << "Polling " << (fleet.named.empty() ? "" : std::to_string(fleet.named.size()) + " printers named")
               << (fleet.named.empty() || !fleet.discover ? "" : " and ")
               << (fleet.discover ? "the printers a discovery finds" : "") << " every " << fleet.interval.count()

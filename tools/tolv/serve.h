@@ -10,9 +10,15 @@
 
 namespace tolv::tool {
 
+// The PEM files of --tls-cert and --tls-key; both empty for plain HTTP.
+struct TlsFiles {
+    std::string certificate;
+    std::string key;
+};
+
 // Polls the fleet and serves until the process is stopped; throws
 // ToolError when it cannot listen.
 void run_server(const std::string& listen, const SnmpOptions& options, const FleetSettings& fleet,
-                const ServeAccess& access);
+                const ServeAccess& access, const TlsFiles& tls);
 
 }  // namespace tolv::tool

@@ -7,12 +7,15 @@
 namespace tolv::tool {
 
 namespace {
-// The length of the valid UTF-8 sequence at `i`, or 0.
-std::size_t sequence_length(const std::string& s, std::size_t i) {
+// The length of the valid UTF-8 sequence at `i` and its code point, or 0.
+std::size_t sequence_length(const std::string& s, std::size_t i, std::uint32_t* code_point = nullptr) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t length = 0;
     std::uint32_t code = 0;
-    if (c < 0x80) return 1;
+    if (c < 0x80) {
+        if (code_point != nullptr) *code_point = c;
+        return 1;
+    }
     if ((c & 0xE0) == 0xC0) {
         length = 2;
         code = c & 0x1F;
@@ -34,7 +37,29 @@ std::size_t sequence_length(const std::string& s, std::size_t i) {
     // Overlong forms, surrogates and values past Unicode are not text.
     static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+    if (code_point != nullptr) *code_point = code;
     return length;
+}
+
+// C0 and C1 controls and DEL.
+bool is_control(std::uint32_t code) { return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0); }
+
+// Unicode's format characters (general category Cf): invisible, yet they
+// reorder the text around them (U+202E turns what follows right to left)
+// or hide in it (zero-width characters).
+bool is_format(std::uint32_t code) {
+    static constexpr std::uint32_t kRanges[][2] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const auto& [first, last] : kRanges) {
+        if (code < first) return false;
+        if (code <= last) return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -51,11 +76,10 @@ std::string escape_text(const std::string& bytes) {
     std::string out;
     char hex[8];
     for (std::size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = sequence_length(bytes, i);
-        if (length == 0 || c < 0x20 || c == 0x7F || (length == 2 && c == 0xC2 &&
-                                                      static_cast<unsigned char>(bytes[i + 1]) < 0xA0)) {
-            // Invalid bytes, C0 and C1 controls: shown, never obeyed.
+        std::uint32_t code = 0;
+        const std::size_t length = sequence_length(bytes, i, &code);
+        if (length == 0 || is_control(code) || is_format(code)) {
+            // Invalid bytes, controls and format characters: shown, never obeyed.
             const std::size_t shown = length == 0 ? 1 : length;
             for (std::size_t k = 0; k < shown; ++k) {
                 std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(bytes[i + k]));
@@ -64,7 +88,7 @@ std::string escape_text(const std::string& bytes) {
             i += shown;
             continue;
         }
-        if (c == '\\') out += '\\';
+        if (code == '\\') out += '\\';
         out.append(bytes, i, length);
         i += length;
     }

@@ -1,6 +1,6 @@
-// Texts from a printer are data: made safe for a terminal (control
-// characters and bytes that are not UTF-8 written as \xNN) and for JSON
-// (which must be valid UTF-8).
+// Texts from a printer are data: made safe for a terminal and a page
+// (control characters, Unicode format characters and bytes that are not
+// UTF-8 written as \xNN) and for JSON (which must be valid UTF-8).
 #pragma once
 
 #include <string>
@@ -9,8 +9,10 @@ namespace tolv::tool {
 
 bool is_valid_utf8(const std::string& bytes);
 
-// Printable as is; control characters, DEL and invalid UTF-8 as \xNN, and
-// a backslash doubled.
+// Printable as is; control characters, DEL, format characters (general
+// category Cf: bidirectional controls such as U+202E, zero-width
+// characters, U+FEFF) and invalid UTF-8 as \xNN of each byte, and a
+// backslash doubled.
 std::string escape_text(const std::string& bytes);
 
 // A job identifier a person can type back: its text when it is printable

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include "printer_page_report.h"
 #include "printer_report.h"
 #include "printer_session.h"
 #include "tool_error.h"
@@ -50,6 +51,17 @@ void read_sections(PrinterPoll& poll, PrinterSession& session) {
     }
     report["model"] = model_of(report["devices"], report["system"]);
 }
+
+// What the printer's page shows, with the sections read already: the page
+// is answered from it and never reads the printer itself.
+json read_page(const PrinterPoll& poll, PrinterSession& session) {
+    json known = json::object();
+    for (const char* section : {"state", "markers", "supplies", "inputTrays", "alerts", "devices"}) {
+        if (poll.has(section)) known[section] = poll.report[section];
+    }
+    if (poll.has("system")) known["identity"] = poll.report["system"];
+    return read_printer_page(session, known);
+}
 }  // namespace
 
 PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options) {
@@ -60,7 +72,11 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options)
         session.bind_fitting(address);
         poll.answered = true;
         read_sections(poll, session);
-    } catch (const std::exception& error) {  // ToolError, or no memory for a report
+        poll.page = read_page(poll, session);
+    } catch (const ToolError& error) {
+        poll.error = error.what();
+        poll.error_code = error.code();
+    } catch (const std::exception& error) {  // no memory for a report
         poll.error = error.what();
     }
     poll.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

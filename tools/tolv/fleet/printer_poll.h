@@ -4,6 +4,7 @@
 // its own, so that a table the printer refuses costs that section only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,6 +16,7 @@ namespace tolv::tool {
 struct PrinterPoll {
     bool answered = false;
     std::string error;     // why the printer was not read, when it did not answer
+    std::int32_t error_code = 0;  // the result code of that failure
     double seconds = 0;    // how long the poll took
     // When answered: each section read, with why it failed ("" when it was
     // read). "jobs" only where jobs are read (the supported model).
@@ -29,6 +31,8 @@ struct PrinterPoll {
     //    "jobs": number, or null where the printer's jobs are not read (another maker),
     //    "counterResets": [...] page counters that went back since the printer's last answer}
     nlohmann::json report;
+    // When answered: what the printer's page shows (printer_page_report.h).
+    nlohmann::json page;
 
     // The section was read in this poll.
     bool has(const std::string& section) const {

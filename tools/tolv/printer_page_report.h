@@ -1,0 +1,20 @@
+// Everything a printer's page shows, read in one go. The fleet reads it
+// with each poll, so that the page's API answers from memory and a request
+// to the server never makes it talk to a printer of the fleet.
+//
+//   {"status", "jobs", "options", "charset"}: each in the shape of
+//   tolv status|jobs|options|charset --json (jobs of every kind), or
+//   {"error": {"code", "message"}} where that read failed.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "printer_session.h"
+
+namespace tolv::tool {
+
+// `known_status` holds the parts of the status read already (see
+// read_status). Never throws for the printer's failures.
+nlohmann::json read_printer_page(PrinterSession& session, const nlohmann::json& known_status);
+
+}  // namespace tolv::tool
