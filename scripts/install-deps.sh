@@ -12,6 +12,7 @@ package_sets=(
   "tolv's libraries|libcli11-dev nlohmann-json3-dev libcpp-httplib-dev prometheus-cpp-dev libssl-dev openssl"
   "Prometheus and snmp_exporter, the fleet's peers|prometheus prometheus-snmp-exporter"
   "a headless browser for the page tests|chromium chromium-driver python3-selenium curl"
+  "the fleet file|libyaml-cpp-dev"
 )
 
 installed() {
