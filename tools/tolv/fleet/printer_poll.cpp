@@ -64,7 +64,7 @@ json read_page(const PrinterPoll& poll, PrinterSession& session) {
 }
 }  // namespace
 
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options) {
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page) {
     PrinterPoll poll;
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -72,7 +72,7 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options)
         session.bind_fitting(address);
         poll.answered = true;
         read_sections(poll, session);
-        poll.page = read_page(poll, session);
+        if (with_page) poll.page = read_page(poll, session);
     } catch (const ToolError& error) {
         poll.error = error.what();
         poll.error_code = error.code();
