@@ -71,9 +71,12 @@ std::string new_token() {
     return token;
 }
 
+// Printer texts are carried as text; every character beyond ASCII is sent
+// as a JSON escape, so that no bidirectional control reaches a reader of
+// the raw answer.
 void send_json(Response& response, int status, const json& body) {
     response.status = status;
-    response.set_content(body.dump(2, ' ', false, json::error_handler_t::replace), "application/json");
+    response.set_content(body.dump(2, ' ', true, json::error_handler_t::replace), "application/json");
 }
 
 json error_body(std::int32_t code, const std::string& message) {
