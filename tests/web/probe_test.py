@@ -122,6 +122,32 @@ class ProbeAnswers(WithToken, unittest.TestCase):
         finally:
             trap.close()
 
+    def test_the_fleet_file_opens_its_ranges_and_names_the_credentials(self):
+        fleet = self.file("fleet.yml", "credentials:\n"
+                                       "  lobby:\n    version: 1\n    community: public\n    default: true\n"
+                                       "  wrong:\n    version: 1\n    community: not-the-community\n"
+                                       "printers:\n  - range: 127.0.0.0/29\n    credentials: lobby\n")
+        os.chmod(fleet, 0o600)
+        inkjet = "127.0.0.10"  # outside the range
+        with Serving("--no-discovery", "--fleet", fleet, "--interval", "600", "--probe-token-file", self.token_file,
+                     "-t", "2", "-r", "0") as server:
+            cases = [  # query, with the token, status, the printer answered
+                (f"target={QT58}", False, 200, 1),
+                (f"target={QT58}&auth=lobby", False, 200, 1),
+                (f"target={QT58}&auth=wrong", False, 200, 0),  # asked with the wrong community
+                (f"target={QT58}&auth=nosuch", False, 400, None),
+                (f"target={inkjet}", False, 403, None),
+                (f"target={inkjet}", True, 200, 1),
+                (f"target={inkjet}&auth=wrong", True, 200, 0),
+            ]
+            for query, with_token, status, answered in cases:
+                with self.subTest(query=query, with_token=with_token):
+                    got, _, body = probe(server, query, bearer(TOKEN) if with_token else None)
+                    self.assertEqual(got, status, body)
+                    if answered is not None:
+                        self.assertEqual(samples(body)[("tolv_probe_success", frozenset())], answered)
+            self.assertEqual([line for line in server.lines if "not-the-community" in line], [])
+
     def test_wrong_tokens_are_slowed_and_logged_without_the_token(self):
         with Serving("--no-discovery", "--interval", "600", "--probe-token-file", self.token_file, "-t", "2", "-r",
                      "1") as server:
@@ -204,10 +230,11 @@ class ProbedByPrometheus(WithToken, unittest.TestCase):
 
     def test_a_hashmod_split_probes_every_printer_through_one_server(self):
         printers = simulated_printers()
-        fleet = self.file("fleet", "\n".join(printers) + "\n")
+        # A range: the servers poll none of them themselves.
+        fleet = self.file("fleet.yml", "printers:\n  - range: 127.0.0.0/26\n")
         timing = ("--interval", "600", "-t", "2", "-r", "1")
-        with Serving("--no-discovery", "--printers", fleet, *timing) as first, \
-                Serving("--no-discovery", "--printers", fleet, *timing) as second:
+        with Serving("--no-discovery", "--fleet", fleet, *timing) as first, \
+                Serving("--no-discovery", "--fleet", fleet, *timing) as second:
             def split(part):
                 return (f"      - source_labels: [__address__]\n        modulus: 2\n        target_label: __tmp_hash\n"
                         f"        action: hashmod\n"

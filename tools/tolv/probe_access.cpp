@@ -43,18 +43,7 @@ std::optional<std::string> bearer_token(const std::string& authorization) {
 ProbeDecision refused(int status, const std::string& reason) { return {{status, reason}, {}, {}, {}}; }
 }  // namespace
 
-NamedPrinters::NamedPrinters(const std::vector<std::string>& named, const SnmpOptions& options) : options_(options) {
-    for (const std::string& address : named) addresses_.insert(canonical_address(address));
-}
-
-bool NamedPrinters::holds(const std::string& address) const { return addresses_.count(address) != 0; }
-
-std::optional<SnmpOptions> NamedPrinters::credentials_for(const std::string&, const std::string& auth_name) const {
-    if (!auth_name.empty()) return std::nullopt;
-    return options_;
-}
-
-ProbeAccess::ProbeAccess(const ProbeFleet& fleet, std::string token) : fleet_(fleet), token_(std::move(token)) {}
+ProbeAccess::ProbeAccess(const FleetPoller& fleet, std::string token) : fleet_(fleet), token_(std::move(token)) {}
 
 ProbeDecision ProbeAccess::decide(const std::string& target, const std::string& auth_name,
                                   const std::string& authorization, const std::string& client) {
@@ -66,12 +55,14 @@ ProbeDecision ProbeAccess::decide(const std::string& target, const std::string& 
         return refused(400, std::string("target: ") + error.what());
     }
     if (!names_one_host(address)) return refused(400, "target " + address + " is not the address of one printer");
-    const std::optional<SnmpOptions> options = fleet_.credentials_for(address, auth_name);
+    const std::shared_ptr<const FleetFile> file = fleet_.fleet_file();
+    const std::optional<SnmpOptions> options =
+        auth_name.empty() ? file->options_for(address) : file->credential_set(auth_name);
     if (!options) return refused(400, "auth: the fleet has no credential set named \"" + escape_text(auth_name) + "\"");
     const ProbeDecision allowed = {{}, {}, address, *options};
 
     if (authorization.empty() || token_.empty()) {
-        if (fleet_.holds(address)) return allowed;
+        if (fleet_.names(address) || file->allows(address)) return allowed;
         return refused(403, "target " + address + " is not a printer of this server's fleet" +
                                 (token_.empty() ? "" : ", and the request carries no bearer token"));
     }

@@ -1,55 +1,28 @@
-// Who may make GET /probe read which printer. A probe sends the fleet's
-// SNMP credentials to its target, so the server must not read any address
-// anyone names: without a token it reads the fleet's own printers only; a
-// request carrying the bearer token of --probe-token-file (Prometheus
-// sends it: `authorization` in its scrape configuration) may read any
-// address. A wrong token makes its client address wait before the next
-// try (secret_throttle.h).
+// Who may make GET /probe read which printer, and with what. A probe sends
+// the fleet's SNMP credentials to its target, so the server must not read
+// any address anyone names: without a token it reads the fleet's own
+// printers only - those the administrator names (the command line,
+// --printers FILE, the addresses of --fleet FILE) and the ranges of the
+// fleet file, not a printer a discovery found outside them, as anyone on
+// the network can answer a discovery. A request carrying the bearer token
+// of --probe-token-file (Prometheus sends it: `authorization` in its
+// scrape configuration) may read any address. A wrong token makes its
+// client address wait before the next try (secret_throttle.h). A printer
+// is read with the credentials the fleet file gives it, or those of the
+// set `auth` names (fleet/fleet_file.h); the fleet as it stands, as the
+// files are read again on SIGHUP.
 #pragma once
 
 #include <chrono>
 #include <optional>
-#include <set>
 #include <string>
-#include <vector>
 
+#include "fleet/fleet_poller.h"
 #include "secret_throttle.h"
 #include "serve_access.h"
 #include "snmp_options.h"
 
 namespace tolv::tool {
-
-// The fleet's side of a probe: which printers it holds, and with which
-// SNMP options each is read. Addresses come in canonical
-// (fleet/printer_address.h).
-class ProbeFleet {
-public:
-    virtual ~ProbeFleet() = default;
-    // The printer at the address is one of the fleet's.
-    virtual bool holds(const std::string& address) const = 0;
-    // The options for reading the address with the credential set named
-    // `auth_name` ("": the set the fleet gives the address, else its
-    // default set); nothing when the fleet has no set of that name.
-    virtual std::optional<SnmpOptions> credentials_for(const std::string& address,
-                                                       const std::string& auth_name) const = 0;
-};
-
-// The fleet of the command line: the printers named there and in
-// --printers FILE (not those a discovery finds: anyone on the network can
-// answer a discovery), all read with the command line's options. It has
-// no named credential sets.
-class NamedPrinters : public ProbeFleet {
-public:
-    // Throws ToolError for a named address that is not one.
-    NamedPrinters(const std::vector<std::string>& named, const SnmpOptions& options);
-    bool holds(const std::string& address) const override;
-    std::optional<SnmpOptions> credentials_for(const std::string& address,
-                                               const std::string& auth_name) const override;
-
-private:
-    std::set<std::string> addresses_;
-    SnmpOptions options_;
-};
 
 // What becomes of a probe: refused (with how long its client must wait,
 // for a wrong token), or the printer to read and how.
@@ -63,7 +36,7 @@ struct ProbeDecision {
 class ProbeAccess {
 public:
     // `token` empty: no request may read beyond the fleet.
-    ProbeAccess(const ProbeFleet& fleet, std::string token);
+    ProbeAccess(const FleetPoller& fleet, std::string token);
 
     // `target` and `auth_name` as the query gives them ("" when absent),
     // `authorization` the Authorization header ("" when none), `client`
@@ -75,7 +48,7 @@ public:
                          const std::string& client);
 
 private:
-    const ProbeFleet& fleet_;
+    const FleetPoller& fleet_;
     const std::string token_;
     SecretThrottle throttle_;
 };

@@ -7,6 +7,7 @@
 
 #include "printer_report.h"
 #include "supply_reading.h"
+#include "text_escape.h"
 
 namespace tolv::tool {
 
@@ -22,6 +23,17 @@ prometheus::Family<prometheus::Gauge>& gauge(prometheus::Registry& registry, con
 // registry is made anew for every scrape).
 prometheus::Family<prometheus::Counter>& counter(prometheus::Registry& registry, const char* name, const char* help) {
     return prometheus::BuildCounter().Name(name).Help(help).Register(registry);
+}
+
+// The report with every text of the printer escaped as the terminal shows
+// it: a label value holds no control or format character (U+202E would
+// reorder what a dashboard shows around it).
+json escaped_texts(const json& value) {
+    if (value.is_string()) return escape_text(value.get<std::string>());
+    if (!value.is_structured()) return value;
+    json copy = value;
+    for (auto& item : copy.items()) item.value() = escaped_texts(item.value());
+    return copy;
 }
 
 // Two rows a printer names alike still need series of their own: the
@@ -101,7 +113,7 @@ void PrinterMetrics::add(const std::string& address, const PrinterPoll& poll,
     for (const auto& [section, why] : poll.sections) {
         read_errors_.Add({{"printer", address}, {"section", section}}).Set(why.empty() ? 0 : 1);
     }
-    const json& report = poll.report;
+    const json report = escaped_texts(poll.report);
     if (poll.has("system")) {
         const json& system = report["system"];
         info_.Add({{"printer", address},
