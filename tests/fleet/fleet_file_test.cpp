@@ -233,6 +233,7 @@ TEST(FleetFile, RefusesSecretsThatOthersMayRead) {
         }
     }
     EXPECT_THROW(FleetFile::load(std::string(folder) + "/none.yml", {}), ToolError);
+    EXPECT_THROW(FleetFile::load(folder, {}), ToolError);  // a folder is no empty fleet
     std::remove(secret.c_str());
     std::remove(open.c_str());
     rmdir(folder);
