@@ -190,8 +190,8 @@ TEST(FleetFile, RefusesEachMistakeWithItsLine) {
 // A mistake next to a secret quotes the key, never the secret.
 TEST(FleetFile, ARefusalQuotesNoSecret) {
     const char* const texts[] = {
-        "credentials:\n  a:\n    version: 3\n    user: m\n    level: authNoPriv\n    auth_protocol: SHA\n"
-        "    auth_passphrase: sEcReT1\n",
+        ("credentials:\n  a:\n    version: 3\n    user: m\n    level: authNoPriv\n    auth_protocol: SHA\n"
+         "    auth_passphrase: sEcReT1\n"),
         "credentials:\n  a:\n    version: 3\n    user: m\n    auth_protocol: SHA\n    auth_passphrase: sEcReT123\n",
         "credentials:\n  a:\n    version: 3\n    user: m\n    community: sEcReT\n",
         "credentials:\n  a:\n    version: 1\n    community: sEcReT\n    level: authPriv\n",
@@ -236,6 +236,7 @@ TEST(FleetFile, RefusesSecretsThatOthersMayRead) {
         }
     }
     EXPECT_THROW(FleetFile::load(std::string(folder) + "/none.yml", {}), ToolError);
+    EXPECT_THROW(FleetFile::load(folder, {}), ToolError);  // a folder is no empty fleet
     std::remove(secret.c_str());
     std::remove(open.c_str());
     rmdir(folder);

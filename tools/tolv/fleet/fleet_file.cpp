@@ -150,6 +150,10 @@ void refuse_if_exposed(const std::string& path) {
 FleetFile::FleetFile(SnmpOptions command_line) : command_line_(std::move(command_line)) {}
 
 FleetFile FleetFile::load(const std::string& path, const SnmpOptions& command_line) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        throw ToolError("cannot read the fleet file " + path + ": not a file");
+    }
     std::ifstream file(path);
     if (!file) throw ToolError("cannot read the fleet file " + path);
     std::ostringstream text;
