@@ -151,6 +151,9 @@ Commands::Commands(CLI::App& app) {
                       "printers found by discoveries that the fleet holds at most")
         ->check(CLI::Range(0, 100000))
         ->capture_default_str();
+    serve->add_option("--low", low_percent_, "a supply or tray at or below this percentage reads as low")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
     serve->add_option("--listen", listen_, "address:port to listen on (loopback unless asked)");
     serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");
     serve->add_option("--dest", find_.destination, "destination of the discovery");
@@ -176,6 +179,7 @@ Commands::Commands(CLI::App& app) {
                 fleet_.find = find_;
                 fleet_.discover = !no_discovery_;
                 fleet_.interval = std::chrono::seconds(interval_seconds_);
+                fleet_.low_fraction = low_percent_ / 100.0;
                 run_server(listen_, options_, fleet_, access_, tls_files_);
             });
         };

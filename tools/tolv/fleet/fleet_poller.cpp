@@ -121,7 +121,7 @@ void FleetPoller::poll_all() {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; !stopping() && (i = next.fetch_add(1)) < addresses.size();) {
-            auto poll = std::make_shared<PrinterPoll>(poll_printer(addresses[i], options_));
+            auto poll = std::make_shared<PrinterPoll>(poll_printer(addresses[i], options_, settings_.low_fraction));
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
             note_counter_resets(addresses[i], *poll);

@@ -27,6 +27,7 @@ struct FleetSettings {
     int workers = 4;
     int forget_after = 10;     // polls in a row a discovered printer may miss before it leaves
     int max_discovered = 256;  // discovered printers the fleet holds at most
+    double low_fraction = kDefaultLowFraction;  // a supply at or below it reads as low (--low)
 };
 
 struct FleetCycle {
