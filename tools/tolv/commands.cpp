@@ -48,6 +48,7 @@ Commands::Commands(CLI::App& app) {
         chosen_ = [this] {
             return guarded(options_.json, [this] {
                 find_.form = options_.json ? TextForm::kText : TextForm::kTerminal;
+                find_.whole_models = true;
                 const json report = find_printers(options_, find_);
                 options_.json ? print_json(report) : print_find(std::cout, report);
             });
