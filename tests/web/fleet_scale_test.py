@@ -23,7 +23,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import tolv_server
-from tolv_server import Serving, headless_chromium
+from tolv_server import Serving, headless_chromium, raw_response
 
 SHOTS = None
 PRINTERS, SILENT = 1000, 20
@@ -107,11 +107,19 @@ class ThousandPrinters(unittest.TestCase):
         self.browser.get(self.server.base + "/")
         wait = WebDriverWait(self.browser, 60)
         wait.until(lambda b: len(b.find_elements(By.CSS_SELECTOR, "#fleet tbody tr")) == PRINTERS)
-        drawn = self.browser.execute_script(
+        # How long it took, in the browser's own clock (ms from the page's request).
+        drawing, drawn, fetch = self.browser.execute_script(
             "const m = performance.getEntriesByName('fleet drawn')[0];"
-            "return [m.duration, m.startTime + m.duration];")
-        print(f"the fleet page drew {PRINTERS} printers in {drawn[0]:.0f} ms, "
-              f"{drawn[1]:.0f} ms after the page was asked for", file=sys.stderr)
+            "const f = performance.getEntriesByType('resource').find(e => e.name.endsWith('/api/fleet'));"
+            "return [m.duration, m.startTime + m.duration, [f.requestStart, f.responseStart, f.responseEnd, f.encodedBodySize]];")
+        print(f"the fleet page drew {PRINTERS} printers in {drawing:.0f} ms, {drawn:.0f} ms after the page was asked "
+              f"for; /api/fleet was asked at {fetch[0]:.0f} ms, answered from {fetch[1]:.0f} to {fetch[2]:.0f} ms "
+              f"({fetch[3] / 1000:.0f} KB)", file=sys.stderr)
+        tag = raw_response(self.server.base, "/api/fleet")[1]["ETag"]
+        for asked in ({}, {"If-None-Match": tag}):
+            started = time.monotonic()
+            status, _, _ = raw_response(self.server.base, "/api/fleet", headers=asked)
+            print(f"/api/fleet answered {status} in {(time.monotonic() - started) * 1000:.0f} ms", file=sys.stderr)
         counts = collections.Counter(expected_attention(i) for i in range(PRINTERS))
         for attention in ("unreachable", "critical", "warning", "ok"):
             self.assertEqual(self.browser.find_element(By.ID, "count-" + attention).text,

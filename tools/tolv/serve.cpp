@@ -264,7 +264,10 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
             response.status = 304;
             return;
         }
-        send_json(response, 200, view);
+        // Sent as it is, in one line: cpp-httplib would compress plain
+        // "application/json" with brotli's slowest quality, seconds of CPU
+        // for the fleet of a thousand printers.
+        response.set_content(view.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
     });
     server.Get("/metrics", [&poller](const Request&, Response& response) {
         response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");
