@@ -134,9 +134,10 @@ class FleetReport(unittest.TestCase):
         self.assertEqual([k for k in got if ("printer", SILENT) in k[1]],
                          [k for k in got if ("printer", SILENT) in k[1] and k[0] in
                           ("tolv_printer_up", "tolv_printer_poll_duration_seconds")])
-        # A printer's texts are label values as text, escaped as the format asks.
+        # A printer's texts are label values as the terminal shows them
+        # (control characters as \xNN), escaped as the format asks.
         self.assertIn('name="<script>alert(\'sysName\')</script>"', text)
-        self.assertIn('location="Lobby \x1b[31mRED\x1b[0m \x07bell"', text)
+        self.assertIn('location="Lobby \\\\x1B[31mRED\\\\x1B[0m \\\\x07bell"', text)
 
     def test_a_bad_printer_list_or_address_stops_the_server_with_a_reason(self):
         two = printer_list("192.0.2.1 192.0.2.2")

@@ -435,7 +435,9 @@ class FormatCharacters(unittest.TestCase):
             status, _, body = raw_response(server.base, f"/api/printers/{HOSTILE}/status")
             text = body.decode()
             self.assertEqual(status, 200)
-            self.assertEqual(json.loads(text)["supplies"][1]["description"], self.CYAN)
+            # JSON carries the text as the printer gave it, the format
+            # characters as JSON escapes; pages and metrics show them escaped.
+            self.assertEqual(json.loads(text)["supplies"][1]["description"], "Cyan \u202e)C( renoT\u202c")
             self.assertNotIn("\u202e", text)
             _, metrics = server.metrics()
             self.assertIn('supply="' + self.CYAN.replace("\\", "\\\\") + '"', metrics)

@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "fleet/printer_list_file.h"
 #include "raw_values.h"
 #include "render_text.h"
 #include "serve.h"
@@ -136,7 +135,14 @@ Commands::Commands(CLI::App& app) {
                                                   "and Prometheus metrics");
     add_snmp_options(*serve, options_, true);
     serve->add_option("ADDRESS", fleet_.named, "printers to poll besides those a discovery finds");
-    serve->add_option("--printers", printer_list_file_, "a file of printers to poll: one address a line, # comments");
+    serve->add_option("--printers", fleet_.printer_list_file,
+                      "a file of printers to poll: one address a line, # comments (SIGHUP reads it again)");
+    serve->add_option("--fleet", fleet_.fleet_file,
+                      "a YAML file of printers and their credentials (see the README; SIGHUP reads it again)");
+    serve->add_option("--retry-limit", fleet_.retry_limit,
+                      "a silent printer is asked again after 2, 4, 8 ... cycles, at most this many")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
     serve->add_flag("--no-discovery", no_discovery_, "poll the printers named only (no broadcast)");
     serve->add_option("--interval", interval_seconds_, "seconds between the starts of two polls of the fleet")
         ->check(CLI::Range(1, 86400))
@@ -172,11 +178,6 @@ Commands::Commands(CLI::App& app) {
         chosen_ = [this] {
             return guarded(false, [this] {
                 if (!cancel_secret_file_.empty()) access_.cancel_secret = read_cancel_secret(cancel_secret_file_);
-                if (!printer_list_file_.empty()) {
-                    for (const std::string& address : read_printer_list(printer_list_file_)) {
-                        fleet_.named.push_back(address);
-                    }
-                }
                 fleet_.find = find_;
                 fleet_.discover = !no_discovery_;
                 fleet_.interval = std::chrono::seconds(interval_seconds_);

@@ -35,7 +35,6 @@ private:
     int low_percent_ = 10;  // tolv status --low, tolv serve --low
     FindRequest find_;
     FleetSettings fleet_;
-    std::string printer_list_file_;
     int interval_seconds_ = 60;
     bool no_discovery_ = false;
     std::string listen_ = "127.0.0.1:8631";

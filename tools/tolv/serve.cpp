@@ -38,6 +38,7 @@
 #include "secret_throttle.h"
 #include "serve_access.h"
 #include "serve_log.h"
+#include "signal_watcher.h"
 #include "snmp_turns.h"
 #include "tool_error.h"
 
@@ -72,9 +73,12 @@ std::string new_token() {
     return token;
 }
 
+// Printer texts are carried as text; every character beyond ASCII is sent
+// as a JSON escape, so that no bidirectional control reaches a reader of
+// the raw answer.
 void send_json(Response& response, int status, const json& body) {
     response.status = status;
-    response.set_content(body.dump(2, ' ', false, json::error_handler_t::replace), "application/json");
+    response.set_content(body.dump(2, ' ', true, json::error_handler_t::replace), "application/json");
 }
 
 json error_body(std::int32_t code, const std::string& message) {
@@ -187,6 +191,9 @@ constexpr const char* kBusy = "the server is talking to as many printers as it m
 void run_server(const std::string& listen, const SnmpOptions& options, const FleetSettings& fleet,
                 const ServeAccess& access_rules, const TlsFiles& tls_files) {
     const auto [host, port] = host_and_port(listen);
+    FleetPoller poller(options, fleet);
+    // Before the server and the poller start their threads (signal_watcher.h).
+    SignalWatcher signals({{SIGHUP, [&poller] { poller.reload(); }}});
     if (tls_files.certificate.empty() != tls_files.key.empty()) {
         throw ToolError("TLS takes both --tls-cert FILE and --tls-key FILE");
     }
@@ -253,7 +260,6 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     };
     server.Get("/", send_page);
     server.Get("/printer/([^/]+)", send_page);
-    FleetPoller poller(options, fleet);
     // A page that has the fleet as it is gets 304 and no body: it asks every
     // few seconds, and a thousand printers make a large answer.
     server.Get("/api/fleet", [&poller, &fleet](const Request& request, Response& response) {
@@ -293,7 +299,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         }
         const Turn turn(turns);
         if (!turn) return refuse(request, response, 503, kBusy);
-        PrinterSession session(options);
+        PrinterSession session(poller.fleet_file()->options_for(address));  // a range's credentials
         session.bind_fitting(address);
         send_json(response, 200, read_part(session, part, kind));
     });
@@ -333,8 +339,9 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         const Turn turn(turns);
         if (!turn) return refuse_cancel(503, kBusy);
         try {
-            PrinterSession session(options);
-            session.bind(canonical_address(printer));
+            const std::string address = canonical_address(printer);
+            PrinterSession session(poller.fleet_file()->options_for(address));
+            session.bind(address);
             send_json(response, 200, cancel_job(session, job));
             log_cancel(client, printer, job, "cancelled");
         } catch (const ToolError& error) {
@@ -357,8 +364,9 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
                      "secret travel in plain text"
                   << std::endl;
     }
-    std::cout << "Polling " << (fleet.named.empty() ? "" : std::to_string(fleet.named.size()) + " printers named")
-              << (fleet.named.empty() || !fleet.discover ? "" : " and ")
+    const std::size_t named = poller.snapshot().printers.size();
+    std::cout << "Polling " << (named == 0 ? "" : std::to_string(named) + " printers named")
+              << (named == 0 || !fleet.discover ? "" : " and ")
               << (fleet.discover ? "the printers a discovery finds" : "") << " every " << fleet.interval.count()
               << " s, " << fleet.workers << " at a time; metrics on /metrics" << std::endl;
     server.listen_after_bind();

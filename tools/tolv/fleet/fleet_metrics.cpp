@@ -12,6 +12,7 @@
 
 #include "printer_report.h"
 #include "supply_reading.h"
+#include "text_escape.h"
 
 namespace tolv::tool {
 
@@ -32,6 +33,17 @@ public:
 private:
     prometheus::Registry registry_;
 };
+
+// The report with every text of the printer escaped as the terminal shows
+// it: a label value holds no control or format character (U+202E would
+// reorder what a dashboard shows around it).
+json escaped_texts(const json& value) {
+    if (value.is_string()) return escape_text(value.get<std::string>());
+    if (!value.is_structured()) return value;
+    json copy = value;
+    for (auto& item : copy.items()) item.value() = escaped_texts(item.value());
+    return copy;
+}
 
 // Two rows a printer names alike still need series of their own: the
 // second "Tray" becomes "Tray (2)", or "Tray (3)" when the printer already
@@ -135,7 +147,7 @@ std::string fleet_metrics(const FleetSnapshot& snapshot) {
         for (const auto& [section, why] : poll.sections) {
             read_errors.Add({{"printer", printer.address}, {"section", section}}).Set(why.empty() ? 0 : 1);
         }
-        const json& report = poll.report;
+        const json report = escaped_texts(poll.report);
         if (poll.has("system")) {
             const json& system = report["system"];
             info.Add({{"printer", printer.address},
