@@ -116,6 +116,9 @@ TEST(FleetFile, CredentialsForAReadingOnRequest) {
         EXPECT_EQ(options ? who(*options) : "", c.expected) << c.address << " auth=" << c.auth;
     }
     EXPECT_FALSE(FleetFile(command_line()).credentials_for("192.0.2.10"));  // no file: nothing on request
+    // A set by its name, for an address a token opens beyond the file.
+    EXPECT_EQ(who(*fleet.credential_set("office")), "2c office-secret");
+    EXPECT_FALSE(fleet.credential_set("nosuchset"));
 }
 
 TEST(FleetFile, RefusesEachMistakeWithItsLine) {

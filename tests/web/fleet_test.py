@@ -19,7 +19,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import tolv_server
-from tolv_server import QT58, Serving, headless_chromium, raw_response
+from tolv_server import QT58, Serving, headless_chromium, raw_response, samples
 
 SHOTS = None
 OTHER_VENDOR, HOSTILE, BUSY, INKJET, SILENT = "127.0.0.3", "127.0.0.6", "127.0.0.9", "127.0.0.10", "127.0.0.99"
@@ -50,18 +50,6 @@ def late_printer():
 
 def all_polled(count):
     return lambda fleet: len(fleet["printers"]) == count and all(p["attention"] != "waiting" for p in fleet["printers"])
-
-
-def samples(text):
-    """{(name, frozenset of labels): value} of a Prometheus text exposition."""
-    out = {}
-    for line in text.splitlines():
-        if not line or line.startswith("#"):
-            continue
-        match = re.fullmatch(r'(\w+)(?:\{(.*)\})? (\S+)', line)
-        labels = frozenset(re.findall(r'(\w+)="((?:[^"\\]|\\.)*)"', match.group(2) or ""))
-        out[(match.group(1), labels)] = float(match.group(3))
-    return out
 
 
 def sample(all_samples, name, **labels):

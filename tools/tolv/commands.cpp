@@ -171,6 +171,9 @@ Commands::Commands(CLI::App& app) {
     serve->add_option("--cancel-secret", cancel_secret_file_,
                       "a file whose first line is the secret a cancel must carry (needed to cancel jobs when "
                       "listening beyond loopback); at least 16 characters");
+    serve->add_option("--probe-token-file", probe_token_file_,
+                      "a file whose first line is the bearer token that lets /probe read any address (else it "
+                      "reads the printers named only); at least 16 characters");
     serve->add_option("--tls-cert", tls_files_.certificate,
                       "serve HTTPS with this certificate (PEM, the chain after it); with --tls-key");
     serve->add_option("--tls-key", tls_files_.key, "the private key of --tls-cert (PEM)");
@@ -178,6 +181,9 @@ Commands::Commands(CLI::App& app) {
         chosen_ = [this] {
             return guarded(false, [this] {
                 if (!cancel_secret_file_.empty()) access_.cancel_secret = read_cancel_secret(cancel_secret_file_);
+                if (!probe_token_file_.empty()) {
+                    access_.probe_token = read_secret_file("--probe-token-file", probe_token_file_);
+                }
                 fleet_.find = find_;
                 fleet_.discover = !no_discovery_;
                 fleet_.interval = std::chrono::seconds(interval_seconds_);

@@ -40,6 +40,7 @@ private:
     std::string listen_ = "127.0.0.1:8631";
     ServeAccess access_;
     std::string cancel_secret_file_;
+    std::string probe_token_file_;
     TlsFiles tls_files_;
     std::function<int()> chosen_;
 };

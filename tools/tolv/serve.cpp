@@ -6,6 +6,7 @@
 //   GET  /printer/ADDRESS                    one printer's page
 //   GET  /api/fleet                          the fleet's last poll, a row per printer (fleet/fleet_view.h)
 //   GET  /metrics                            the same for Prometheus (fleet/fleet_metrics.h)
+//   GET  /probe?target=ADDRESS[&auth=NAME]   one printer read now, for Prometheus (serve_probe.h)
 //   GET  /api/printers/ADDRESS/status        as tolv status --json (options, jobs?kind=, charset alike)
 //   GET  /api/find                           as tolv find --json
 //   POST /api/printers/ADDRESS/jobs/JOBID/cancel
@@ -38,6 +39,7 @@
 #include "secret_throttle.h"
 #include "serve_access.h"
 #include "serve_log.h"
+#include "serve_probe.h"
 #include "signal_watcher.h"
 #include "snmp_turns.h"
 #include "tool_error.h"
@@ -184,8 +186,6 @@ bool names_tag(const std::string& if_none_match, const std::string& tag) {
     }
     return false;
 }
-
-constexpr const char* kBusy = "the server is talking to as many printers as it may; try again in a moment";
 }  // namespace
 
 void run_server(const std::string& listen, const SnmpOptions& options, const FleetSettings& fleet,
@@ -277,6 +277,10 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     });
     server.Get("/metrics", [&poller](const Request&, Response& response) {
         response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");
+    });
+    ProbeAccess probe_access(poller, access.probe_token);
+    server.Get("/probe", [&probe_access, &turns](const Request& request, Response& response) {
+        answer_probe(request, response, probe_access, turns);
     });
     server.Get("/api/find", [&](const Request& request, Response& response) {
         if (!fleet.discover) return refuse(request, response, 403, "discovery is switched off on this server");

@@ -266,7 +266,11 @@ std::optional<SnmpOptions> FleetFile::credentials_for(const std::string& address
                                                       const std::string& auth_name) const {
     if (!allows(address)) return std::nullopt;
     if (auth_name.empty()) return options_for(address);
-    const auto set = sets_.find(auth_name);
+    return credential_set(auth_name);
+}
+
+std::optional<SnmpOptions> FleetFile::credential_set(const std::string& name) const {
+    const auto set = sets_.find(name);
     if (set == sets_.end()) return std::nullopt;
     return set->second;
 }

@@ -54,6 +54,9 @@ public:
     // `auth_name` names no set; else the named set's options, or with no
     // name those options_for(address) gives.
     std::optional<SnmpOptions> credentials_for(const std::string& address, const std::string& auth_name = "") const;
+    // The options of the set named `name`, for any address; none when the
+    // file has no set of that name.
+    std::optional<SnmpOptions> credential_set(const std::string& name) const;
     // The file names the address or holds it in a range.
     bool allows(const std::string& address) const;
     // A community or pass phrase is in the file.

@@ -85,6 +85,12 @@ FleetPoller::~FleetPoller() {
 
 void FleetPoller::start() { thread_ = std::thread([this] { run(); }); }
 
+bool FleetPoller::names(const std::string& address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const FleetPrinter* printer = roster_.printer(address);
+    return printer != nullptr && printer->named;
+}
+
 FleetSnapshot FleetPoller::snapshot() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return {roster_.printers(), cycle_, discovery_error_, settings_.interval, WallClock::now()};
@@ -162,7 +168,7 @@ void FleetPoller::poll_all() {
     const auto work = [&] {
         for (std::size_t i; !stopping() && (i = next.fetch_add(1)) < addresses.size();) {
             auto poll = std::make_shared<PrinterPoll>(
-                poll_printer(addresses[i], credentials->options_for(addresses[i]), settings_.low_fraction));
+                poll_printer(addresses[i], credentials->options_for(addresses[i]), true, settings_.low_fraction));
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
             if (const FleetPrinter* printer = roster_.printer(addresses[i])) {

@@ -78,6 +78,9 @@ public:
     // The fleet file in force (an empty one without --fleet): the
     // credentials of a reading on request.
     std::shared_ptr<const FleetFile> fleet_file() const;
+    // The administrator names the printer at the address (the command
+    // line, --printers or --fleet), rather than a discovery finding it.
+    bool names(const std::string& address) const;
 
 private:
     void run();

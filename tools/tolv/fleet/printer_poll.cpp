@@ -64,7 +64,8 @@ json read_page(const PrinterPoll& poll, PrinterSession& session, double low_frac
 }
 }  // namespace
 
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, double low_fraction) {
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page,
+                         double low_fraction) {
     PrinterPoll poll;
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -72,7 +73,7 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options,
         session.bind_fitting(address);
         poll.answered = true;
         read_sections(poll, session, low_fraction);
-        poll.page = read_page(poll, session, low_fraction);
+        if (with_page) poll.page = read_page(poll, session, low_fraction);
     } catch (const ToolError& error) {
         poll.error = error.what();
         poll.error_code = error.code();
