@@ -47,6 +47,7 @@ Commands::Commands(CLI::App& app) {
         chosen_ = [this] {
             return guarded(options_.json, [this] {
                 find_.form = options_.json ? TextForm::kText : TextForm::kTerminal;
+                find_.whole_models = true;
                 const json report = find_printers(options_, find_);
                 options_.json ? print_json(report) : print_find(std::cout, report);
             });
@@ -157,6 +158,9 @@ Commands::Commands(CLI::App& app) {
                       "printers found by discoveries that the fleet holds at most")
         ->check(CLI::Range(0, 100000))
         ->capture_default_str();
+    serve->add_option("--low", low_percent_, "a supply or tray at or below this percentage reads as low")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
     serve->add_option("--listen", listen_, "address:port to listen on (loopback unless asked)");
     serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");
     serve->add_option("--dest", find_.destination, "destination of the discovery");
@@ -183,6 +187,7 @@ Commands::Commands(CLI::App& app) {
                 fleet_.find = find_;
                 fleet_.discover = !no_discovery_;
                 fleet_.interval = std::chrono::seconds(interval_seconds_);
+                fleet_.low_fraction = low_percent_ / 100.0;
                 run_server(listen_, options_, fleet_, access_, tls_files_);
             });
         };

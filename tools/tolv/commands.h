@@ -32,7 +32,7 @@ private:
     std::string record_file_;
     std::string job_id_;
     std::string kind_ = "all";
-    int low_percent_ = 10;  // tolv status --low
+    int low_percent_ = 10;  // tolv status --low, tolv serve --low
     FindRequest find_;
     FleetSettings fleet_;
     int interval_seconds_ = 60;

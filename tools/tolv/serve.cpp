@@ -23,6 +23,7 @@
 
 #include <httplib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -169,6 +170,22 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
     response.set_header("Age", std::to_string(std::max<long long>(age, 0)));
     send_json(response, 200, part == "jobs" ? jobs_of_kind(report, kind) : report);
 }
+
+// If-None-Match names the tag: one of its list, weak (W/) or not, or "*".
+bool names_tag(const std::string& if_none_match, const std::string& tag) {
+    std::size_t at = 0;
+    while (at < if_none_match.size()) {
+        std::size_t end = if_none_match.find(',', at);
+        if (end == std::string::npos) end = if_none_match.size();
+        std::string one = if_none_match.substr(at, end - at);
+        one.erase(0, one.find_first_not_of(" \t"));
+        one.erase(one.find_last_not_of(" \t") + 1);
+        if (one.rfind("W/", 0) == 0) one.erase(0, 2);
+        if (one == tag || one == "*") return true;
+        at = end + 1;
+    }
+    return false;
+}
 }  // namespace
 
 void run_server(const std::string& listen, const SnmpOptions& options, const FleetSettings& fleet,
@@ -189,6 +206,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     access.page_token = new_token();
     std::string page = kPage;
     page.replace(page.find("{{TOKEN}}"), 9, access.page_token);
+    page.replace(page.find("{{LOW}}"), 7, std::to_string(std::lround(fleet.low_fraction * 100)));
     const std::string policy = page_policy(page);
     SecretThrottle throttle;
     SnmpTurns turns(kSnmpTurns);
@@ -242,8 +260,20 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     };
     server.Get("/", send_page);
     server.Get("/printer/([^/]+)", send_page);
-    server.Get("/api/fleet", [&poller](const Request&, Response& response) {
-        send_json(response, 200, fleet_view(poller.snapshot()));
+    // A page that has the fleet as it is gets 304 and no body: it asks every
+    // few seconds, and a thousand printers make a large answer.
+    server.Get("/api/fleet", [&poller, &fleet](const Request& request, Response& response) {
+        const json view = fleet_view(poller.snapshot(), fleet.low_fraction);
+        const std::string tag = fleet_etag(view);
+        response.set_header("ETag", tag);
+        if (names_tag(request.get_header_value("If-None-Match"), tag)) {
+            response.status = 304;
+            return;
+        }
+        // Sent as it is, in one line: cpp-httplib would compress plain
+        // "application/json" with brotli's slowest quality, seconds of CPU
+        // for the fleet of a thousand printers.
+        response.set_content(view.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
     });
     server.Get("/metrics", [&poller](const Request&, Response& response) {
         response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");

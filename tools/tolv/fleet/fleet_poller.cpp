@@ -167,7 +167,8 @@ void FleetPoller::poll_all() {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; !stopping() && (i = next.fetch_add(1)) < addresses.size();) {
-            auto poll = std::make_shared<PrinterPoll>(poll_printer(addresses[i], credentials->options_for(addresses[i])));
+            auto poll = std::make_shared<PrinterPoll>(
+                poll_printer(addresses[i], credentials->options_for(addresses[i]), true, settings_.low_fraction));
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
             if (const FleetPrinter* printer = roster_.printer(addresses[i])) {

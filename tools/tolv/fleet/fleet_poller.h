@@ -34,6 +34,7 @@ struct FleetSettings {
     int forget_after = 10;     // polls in a row a discovered printer may miss before it leaves
     int max_discovered = 256;  // discovered printers the fleet holds at most
     int retry_limit = 16;      // cycles a silent printer waits at most for its next poll
+    double low_fraction = kDefaultLowFraction;  // a supply at or below it reads as low (--low)
 };
 
 struct FleetCycle {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "snmp_options.h"
+#include "supply_reading.h"
 
 namespace tolv::tool {
 
@@ -45,7 +46,9 @@ struct PrinterPoll {
 // Reads the printer with the reading that fits it (the supported model's,
 // or the standard MIBs' for another maker); never throws for the
 // printer's failures, which land in `error` or `sections`. Without
-// `with_page`, the page is not read (a probe shows the report only).
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page = true);
+// `with_page`, the page is not read (a probe shows the report only). A
+// supply at or below `low_fraction` reads as low.
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page = true,
+                         double low_fraction = kDefaultLowFraction);
 
 }  // namespace tolv::tool
