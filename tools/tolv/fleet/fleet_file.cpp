@@ -68,8 +68,8 @@ private:
     std::string name_;
 };
 
-const std::vector<std::string> kSetKeys = {"version",       "community",       "default",       "user",
-                                           "level",         "auth_protocol",   "auth_passphrase", "priv_protocol",
+const std::vector<std::string> kSetKeys = {"version",         "community",     "default",         "user",
+                                           "level",           "auth_protocol", "auth_passphrase", "priv_protocol",
                                            "priv_passphrase", "context"};
 const std::vector<std::string> kV3Keys = {"user",          "level",           "auth_protocol", "auth_passphrase",
                                           "priv_protocol", "priv_passphrase", "context"};
@@ -102,8 +102,8 @@ SnmpOptions read_set(const Reader& reader, const std::string& name, const YAML::
     options.security_name = reader.scalar(keys["user"], "user");
     if (options.security_name.empty()) refuse_key("user", "is empty");
     options.security_level = keys.count("level")
-                                  ? reader.one_of(keys["level"], "level", {"noAuthNoPriv", "authNoPriv", "authPriv"})
-                                  : "noAuthNoPriv";
+                                 ? reader.one_of(keys["level"], "level", {"noAuthNoPriv", "authNoPriv", "authPriv"})
+                                 : "noAuthNoPriv";
     options.context = keys.count("context") ? reader.scalar(keys["context"], "context") : "";
     const bool auth = options.security_level != "noAuthNoPriv", priv = options.security_level == "authPriv";
     // The keys of a level above the set's are a slip: the set would send
@@ -122,10 +122,8 @@ SnmpOptions read_set(const Reader& reader, const std::string& name, const YAML::
         if (phrase.size() < 8) refuse_key(phrase_key, "needs at least 8 characters");
         holds_secret = true;
     };
-    read_pair(auth, "auth_protocol", {"MD5", "SHA"}, "auth_passphrase", options.auth_protocol,
-              options.auth_passphrase);
-    read_pair(priv, "priv_protocol", {"DES", "AES"}, "priv_passphrase", options.priv_protocol,
-              options.priv_passphrase);
+    read_pair(auth, "auth_protocol", {"MD5", "SHA"}, "auth_passphrase", options.auth_protocol, options.auth_passphrase);
+    read_pair(priv, "priv_protocol", {"DES", "AES"}, "priv_passphrase", options.priv_protocol, options.priv_passphrase);
     try {
         options.usm_settings();  // what the plug-in can carry: lengths of the fields
     } catch (const ToolError& too_long) {
@@ -187,8 +185,7 @@ FleetFile FleetFile::parse(const std::string& text, const std::string& name, con
             if (!is_default) continue;
             if (!fleet.default_set_.empty()) {
                 reader.refuse(node, "\"" + set_name + "\" and \"" + fleet.default_set_ + "\" (line " +
-                                        std::to_string(default_line) +
-                                        ") are both the default; at most one set is");
+                                        std::to_string(default_line) + ") are both the default; at most one set is");
             }
             fleet.default_set_ = set_name;
             default_line = node.Mark().line + 1;
@@ -266,8 +263,7 @@ bool FleetFile::allows(const std::string& address) const {
     return false;
 }
 
-std::optional<SnmpOptions> FleetFile::credentials_for(const std::string& address,
-                                                      const std::string& auth_name) const {
+std::optional<SnmpOptions> FleetFile::credentials_for(const std::string& address, const std::string& auth_name) const {
     if (!allows(address)) return std::nullopt;
     if (auth_name.empty()) return options_for(address);
     return credential_set(auth_name);
