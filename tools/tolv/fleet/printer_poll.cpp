@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include "fleet/printers_in_flight.h"
 #include "printer_page_report.h"
 #include "printer_report.h"
 #include "printer_session.h"
@@ -66,6 +67,7 @@ json read_page(const PrinterPoll& poll, PrinterSession& session, double low_frac
 
 PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page,
                          double low_fraction) {
+    const PrintersInFlight::Hold one_at_a_time = printers_in_flight().hold(address);
     PrinterPoll poll;
     const auto started = std::chrono::steady_clock::now();
     try {
