@@ -53,6 +53,11 @@ FleetSnapshot FleetPoller::snapshot() const {
     return {roster_.printers(), cycle_, discovery_error_, settings_.interval, WallClock::now()};
 }
 
+bool FleetPoller::refused_bulk(const std::string& address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refused_bulk_.count(address) != 0;
+}
+
 bool FleetPoller::stopping() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return stopping_;
@@ -121,9 +126,12 @@ void FleetPoller::poll_all() {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; !stopping() && (i = next.fetch_add(1)) < addresses.size();) {
-            auto poll = std::make_shared<PrinterPoll>(poll_printer(addresses[i], options_));
+            auto poll = std::make_shared<PrinterPoll>(poll_printer(addresses[i], options_, refused_bulk(addresses[i])));
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
+            if (poll->refused_bulk && refused_bulk_.insert(addresses[i]).second) {
+                log_line("Printer " + addresses[i] + ": refused GetBulk; its tables are read with GetNext from now on");
+            }
             note_counter_resets(addresses[i], *poll);
             if (poll->answered) cycle_.answered += 1;
             cycle_.polled += 1;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,8 @@ private:
     // printer's last answer, and keeps them in its report (under mutex_).
     void note_counter_resets(const std::string& address, PrinterPoll& poll);
     bool stopping() const;
+    // SNMPv2c: the printer refused GetBulk once, and is read with GetNext.
+    bool refused_bulk(const std::string& address) const;
 
     const SnmpOptions options_;
     const FleetSettings settings_;
@@ -77,6 +80,7 @@ private:
     FleetCycle cycle_;
     std::string discovery_error_;
     std::thread thread_;
+    std::set<std::string> refused_bulk_;  // printers read with GetNext since they refused GetBulk
 };
 
 }  // namespace tolv::tool

@@ -64,15 +64,18 @@ json read_page(const PrinterPoll& poll, PrinterSession& session) {
 }
 }  // namespace
 
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options) {
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool refused_bulk) {
     PrinterPoll poll;
+    poll.refused_bulk = refused_bulk;
     const auto started = std::chrono::steady_clock::now();
     try {
         PrinterSession session(options);
+        if (refused_bulk) session.read_tables_with_getnext();
         session.bind_fitting(address);
         poll.answered = true;
         read_sections(poll, session);
         poll.page = read_page(poll, session);
+        poll.refused_bulk = refused_bulk || session.refused_bulk();
     } catch (const ToolError& error) {
         poll.error = error.what();
         poll.error_code = error.code();

@@ -33,6 +33,9 @@ struct PrinterPoll {
     nlohmann::json report;
     // When answered: what the printer's page shows (printer_page_report.h).
     nlohmann::json page;
+    // SNMPv2c: the printer refused GetBulk in this poll (its tables were read
+    // on with GetNext), or was read with GetNext because it had before.
+    bool refused_bulk = false;
 
     // The section was read in this poll.
     bool has(const std::string& section) const {
@@ -44,6 +47,8 @@ struct PrinterPoll {
 // Reads the printer with the reading that fits it (the supported model's,
 // or the standard MIBs' for another maker); never throws for the
 // printer's failures, which land in `error` or `sections`.
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options);
+// With SNMPv2c the tables are read with GetBulk, unless `refused_bulk`
+// says the printer refused it in an earlier poll.
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool refused_bulk = false);
 
 }  // namespace tolv::tool
