@@ -120,8 +120,10 @@ public:
     // An agent that refuses GetBulk (an error-status, no answer, tooBig for
     // one row, an answer that cannot be one) is asked on with GetNext from
     // where each column got to: no row is lost or handed over twice, and
-    // get_table_reading says 0 from then on. -2 for a negative count or an
-    // SNMPv3 object, which keep reading with GetNext.
+    // once GetNext has read on to the end, get_table_reading says 0 from
+    // then on (an agent that refuses the table with GetNext too, or stops
+    // answering, is not taken to refuse GetBulk). -2 for a negative count
+    // or an SNMPv3 object, which keep reading with GetNext.
     virtual std::int32_t set_table_reading(std::int32_t max_repetitions) = 0;
     // Added after the fixed slots: -1 before set_table_reading (SNMPv1 or
     // SNMPv3, GetNext), else the max-repetitions get_table asks for next,

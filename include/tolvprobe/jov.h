@@ -410,11 +410,11 @@ JOV_API int32_t JOVGetRecordText(void* handle, int32_t table, int32_t index, int
  * the extensions above (not the options, read at the binding) on a context
  * bound with a community go out as SNMPv2c with that community, and reads
  * their tables with GetBulk: every column of a table in one request, up to
- * maxRepetitions rows of each (a table of that many rows or fewer costs one
- * exchange). With 0 the tables are read with GetNext, still over SNMPv2c.
+ * maxRepetitions rows of each (a table of fewer rows costs one exchange). With 0 the tables are read with GetNext, still over SNMPv2c.
  * The records and result codes are those of a GetNext reading. A printer
  * that refuses GetBulk (an error, no answer, an answer that cannot be one)
- * has that table read on with GetNext, and its later tables too:
+ * has that table read on with GetNext; when that reads it to the end, its
+ * later tables are read with GetNext too:
  * JOVGetTableReading then gives 0, so a host can remember the printer and
  * ask it with 0 next time. *maxRepetitions is -1 as bound (SNMPv1 or
  * SNMPv3). Results: 0; -2 for a null or unknown handle or pointer, a

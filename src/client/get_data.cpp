@@ -247,7 +247,10 @@ std::int32_t CPmcGetData::get_table(IPmcRowVisitor* visitor, bool rows_of_every_
         pdu_, [this](IPmsPdu*, std::int32_t type) { return request(type); }, rows_of_every_column,
         bulk ? table_reading_ : 0);
     const std::int32_t code = walk.run(visitor, kMaxWalkRows);
-    if (walk.fell_back()) table_reading_ = 0;
+    // GetBulk is to blame only when GetNext read on to the end: an agent
+    // that refuses the table either way (or has stopped answering) keeps
+    // being asked with GetBulk.
+    if (walk.fell_back() && code == kOk) table_reading_ = 0;
     return code;
 }
 

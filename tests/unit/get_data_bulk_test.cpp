@@ -251,6 +251,23 @@ TEST(GetDataBulk, ARefusedGetBulkFallsBackToGetNext) {
     }
 }
 
+// An agent that does not answer the table with GetNext either (or has
+// stopped answering) is not taken to refuse GetBulk.
+TEST(GetDataBulk, ATableRefusedEitherWayKeepsGetBulk) {
+    const Shape& shape = shapes()[0];
+    FakeNetwork network;
+    TableAgent agent(network);
+    serve(agent, shape);
+    agent.silent_under(kSupplies.substr(0, kSupplies.size() - 1));
+    auto data = reader(shape, 16);
+    RowTexts visitor;
+    EXPECT_EQ(data->get_table(&visitor, false), kErrTimeout);
+    EXPECT_TRUE(visitor.rows.empty());
+    EXPECT_EQ(data->get_table_reading(), 16);
+    ASSERT_EQ(agent.requests.size(), 2u);  // the GetBulk, then the GetNext
+    EXPECT_EQ(agent.requests[1].type, pms_pdu_type::kGetNextRequest);
+}
+
 TEST(GetDataBulk, TableReadingIsChosenPerObject) {
     auto data = own(pmc_create_get_data(nullptr));
     EXPECT_EQ(data->get_table_reading(), -1);
