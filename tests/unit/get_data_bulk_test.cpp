@@ -10,6 +10,7 @@
 
 #include "agent_double.h"
 #include "fake_network.h"
+#include "row_texts.h"
 #include "table_agent.h"
 #include "test_objects.h"
 #include "tolvcomm/get_data.h"
@@ -26,20 +27,6 @@ const std::string kJobs = "1.3.6.1.4.1.46712.8.59.6.1.1.";
 const std::string kJobIds = "1.3.6.1.4.1.46712.8.59.10.1.1.";
 
 using Rows = std::vector<std::vector<std::string>>;
-
-struct RowTexts : IPmcRowVisitor {
-    Rows rows;
-    bool on_row(IPmsPdu* row) override {
-        std::vector<std::string> texts;
-        for (std::uint32_t i = 0; i < row->get_bindings()->get_count(); ++i) {
-            const IPmsVarBind* b = row->get_bindings()->get(i);
-            const bool absent = b->get_value()->get_type() == pms_tag::kNoSuchInstance;
-            texts.push_back(text_of(b->get_oid()) + "=" + (absent ? "-" : text_of(b->get_value())));
-        }
-        rows.push_back(texts);
-        return true;
-    }
-};
 
 // A table's shape: the agent's objects (INTEGERs) and the columns read.
 struct Shape {
