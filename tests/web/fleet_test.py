@@ -17,7 +17,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import tolv_server
-from tolv_server import QT58, Serving, headless_chromium
+from tolv_server import QT58, Serving, headless_chromium, samples
 
 SHOTS = None
 OTHER_VENDOR, HOSTILE, BUSY, INKJET, SILENT = "127.0.0.3", "127.0.0.6", "127.0.0.9", "127.0.0.10", "127.0.0.99"
@@ -48,18 +48,6 @@ def late_printer():
 
 def all_polled(count):
     return lambda fleet: len(fleet["printers"]) == count and all(p["attention"] != "waiting" for p in fleet["printers"])
-
-
-def samples(text):
-    """{(name, frozenset of labels): value} of a Prometheus text exposition."""
-    out = {}
-    for line in text.splitlines():
-        if not line or line.startswith("#"):
-            continue
-        match = re.fullmatch(r'(\w+)(?:\{(.*)\})? (\S+)', line)
-        labels = frozenset(re.findall(r'(\w+)="((?:[^"\\]|\\.)*)"', match.group(2) or ""))
-        out[(match.group(1), labels)] = float(match.group(3))
-    return out
 
 
 def sample(all_samples, name, **labels):
@@ -132,9 +120,10 @@ class FleetReport(unittest.TestCase):
         self.assertEqual([k for k in got if ("printer", SILENT) in k[1]],
                          [k for k in got if ("printer", SILENT) in k[1] and k[0] in
                           ("tolv_printer_up", "tolv_printer_poll_duration_seconds")])
-        # A printer's texts are label values as text, escaped as the format asks.
+        # A printer's texts are label values as the terminal shows them
+        # (control characters as \xNN), escaped as the format asks.
         self.assertIn('name="<script>alert(\'sysName\')</script>"', text)
-        self.assertIn('location="Lobby \x1b[31mRED\x1b[0m \x07bell"', text)
+        self.assertIn('location="Lobby \\\\x1B[31mRED\\\\x1B[0m \\\\x07bell"', text)
 
     def test_a_bad_printer_list_or_address_stops_the_server_with_a_reason(self):
         two = printer_list("192.0.2.1 192.0.2.2")

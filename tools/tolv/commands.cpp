@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "fleet/printer_list_file.h"
 #include "raw_values.h"
 #include "render_text.h"
 #include "serve.h"
@@ -135,7 +134,14 @@ Commands::Commands(CLI::App& app) {
                                                   "and Prometheus metrics");
     add_snmp_options(*serve, options_, true);
     serve->add_option("ADDRESS", fleet_.named, "printers to poll besides those a discovery finds");
-    serve->add_option("--printers", printer_list_file_, "a file of printers to poll: one address a line, # comments");
+    serve->add_option("--printers", fleet_.printer_list_file,
+                      "a file of printers to poll: one address a line, # comments (SIGHUP reads it again)");
+    serve->add_option("--fleet", fleet_.fleet_file,
+                      "a YAML file of printers and their credentials (see the README; SIGHUP reads it again)");
+    serve->add_option("--retry-limit", fleet_.retry_limit,
+                      "a silent printer is asked again after 2, 4, 8 ... cycles, at most this many")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
     serve->add_flag("--no-discovery", no_discovery_, "poll the printers named only (no broadcast)");
     serve->add_option("--interval", interval_seconds_, "seconds between the starts of two polls of the fleet")
         ->check(CLI::Range(1, 86400))
@@ -161,6 +167,9 @@ Commands::Commands(CLI::App& app) {
     serve->add_option("--cancel-secret", cancel_secret_file_,
                       "a file whose first line is the secret a cancel must carry (needed to cancel jobs when "
                       "listening beyond loopback); at least 16 characters");
+    serve->add_option("--probe-token-file", probe_token_file_,
+                      "a file whose first line is the bearer token that lets /probe read any address (else it "
+                      "reads the printers named only); at least 16 characters");
     serve->add_option("--tls-cert", tls_files_.certificate,
                       "serve HTTPS with this certificate (PEM, the chain after it); with --tls-key");
     serve->add_option("--tls-key", tls_files_.key, "the private key of --tls-cert (PEM)");
@@ -168,10 +177,8 @@ Commands::Commands(CLI::App& app) {
         chosen_ = [this] {
             return guarded(false, [this] {
                 if (!cancel_secret_file_.empty()) access_.cancel_secret = read_cancel_secret(cancel_secret_file_);
-                if (!printer_list_file_.empty()) {
-                    for (const std::string& address : read_printer_list(printer_list_file_)) {
-                        fleet_.named.push_back(address);
-                    }
+                if (!probe_token_file_.empty()) {
+                    access_.probe_token = read_secret_file("--probe-token-file", probe_token_file_);
                 }
                 fleet_.find = find_;
                 fleet_.discover = !no_discovery_;

@@ -6,6 +6,7 @@
 //   GET  /printer/ADDRESS                    one printer's page
 //   GET  /api/fleet                          the fleet's last poll, a row per printer (fleet/fleet_view.h)
 //   GET  /metrics                            the same for Prometheus (fleet/fleet_metrics.h)
+//   GET  /probe?target=ADDRESS[&auth=NAME]   one printer read now, for Prometheus (serve_probe.h)
 //   GET  /api/printers/ADDRESS/status        as tolv status --json (options, jobs?kind=, charset alike)
 //   GET  /api/find                           as tolv find --json
 //   POST /api/printers/ADDRESS/jobs/JOBID/cancel
@@ -37,6 +38,8 @@
 #include "secret_throttle.h"
 #include "serve_access.h"
 #include "serve_log.h"
+#include "serve_probe.h"
+#include "signal_watcher.h"
 #include "snmp_turns.h"
 #include "tool_error.h"
 
@@ -71,9 +74,12 @@ std::string new_token() {
     return token;
 }
 
+// Printer texts are carried as text; every character beyond ASCII is sent
+// as a JSON escape, so that no bidirectional control reaches a reader of
+// the raw answer.
 void send_json(Response& response, int status, const json& body) {
     response.status = status;
-    response.set_content(body.dump(2, ' ', false, json::error_handler_t::replace), "application/json");
+    response.set_content(body.dump(2, ' ', true, json::error_handler_t::replace), "application/json");
 }
 
 json error_body(std::int32_t code, const std::string& message) {
@@ -163,13 +169,14 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
     response.set_header("Age", std::to_string(std::max<long long>(age, 0)));
     send_json(response, 200, part == "jobs" ? jobs_of_kind(report, kind) : report);
 }
-
-constexpr const char* kBusy = "the server is talking to as many printers as it may; try again in a moment";
 }  // namespace
 
 void run_server(const std::string& listen, const SnmpOptions& options, const FleetSettings& fleet,
                 const ServeAccess& access_rules, const TlsFiles& tls_files) {
     const auto [host, port] = host_and_port(listen);
+    FleetPoller poller(options, fleet);
+    // Before the server and the poller start their threads (signal_watcher.h).
+    SignalWatcher signals({{SIGHUP, [&poller] { poller.reload(); }}});
     if (tls_files.certificate.empty() != tls_files.key.empty()) {
         throw ToolError("TLS takes both --tls-cert FILE and --tls-key FILE");
     }
@@ -235,12 +242,15 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     };
     server.Get("/", send_page);
     server.Get("/printer/([^/]+)", send_page);
-    FleetPoller poller(options, fleet);
     server.Get("/api/fleet", [&poller](const Request&, Response& response) {
         send_json(response, 200, fleet_view(poller.snapshot()));
     });
     server.Get("/metrics", [&poller](const Request&, Response& response) {
         response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");
+    });
+    ProbeAccess probe_access(poller, access.probe_token);
+    server.Get("/probe", [&probe_access, &turns](const Request& request, Response& response) {
+        answer_probe(request, response, probe_access, turns);
     });
     server.Get("/api/find", [&](const Request& request, Response& response) {
         if (!fleet.discover) return refuse(request, response, 403, "discovery is switched off on this server");
@@ -263,7 +273,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         }
         const Turn turn(turns);
         if (!turn) return refuse(request, response, 503, kBusy);
-        PrinterSession session(options);
+        PrinterSession session(poller.fleet_file()->options_for(address));  // a range's credentials
         session.bind_fitting(address);
         send_json(response, 200, read_part(session, part, kind));
     });
@@ -303,8 +313,9 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         const Turn turn(turns);
         if (!turn) return refuse_cancel(503, kBusy);
         try {
-            PrinterSession session(options);
-            session.bind(canonical_address(printer));
+            const std::string address = canonical_address(printer);
+            PrinterSession session(poller.fleet_file()->options_for(address));
+            session.bind(address);
             send_json(response, 200, cancel_job(session, job));
             log_cancel(client, printer, job, "cancelled");
         } catch (const ToolError& error) {
@@ -327,8 +338,9 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
                      "secret travel in plain text"
                   << std::endl;
     }
-    std::cout << "Polling " << (fleet.named.empty() ? "" : std::to_string(fleet.named.size()) + " printers named")
-              << (fleet.named.empty() || !fleet.discover ? "" : " and ")
+    const std::size_t named = poller.snapshot().printers.size();
+    std::cout << "Polling " << (named == 0 ? "" : std::to_string(named) + " printers named")
+              << (named == 0 || !fleet.discover ? "" : " and ")
               << (fleet.discover ? "the printers a discovery finds" : "") << " every " << fleet.interval.count()
               << " s, " << fleet.workers << " at a time; metrics on /metrics" << std::endl;
     server.listen_after_bind();

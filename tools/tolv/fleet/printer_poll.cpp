@@ -64,7 +64,8 @@ json read_page(const PrinterPoll& poll, PrinterSession& session) {
 }
 }  // namespace
 
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool refused_bulk) {
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page,
+                         bool refused_bulk) {
     PrinterPoll poll;
     poll.refused_bulk = refused_bulk;
     const auto started = std::chrono::steady_clock::now();
@@ -74,7 +75,7 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options,
         session.bind_fitting(address);
         poll.answered = true;
         read_sections(poll, session);
-        poll.page = read_page(poll, session);
+        if (with_page) poll.page = read_page(poll, session);
         poll.refused_bulk = refused_bulk || session.refused_bulk();
     } catch (const ToolError& error) {
         poll.error = error.what();

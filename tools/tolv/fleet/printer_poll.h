@@ -31,7 +31,8 @@ struct PrinterPoll {
     //    "jobs": number, or null where the printer's jobs are not read (another maker),
     //    "counterResets": [...] page counters that went back since the printer's last answer}
     nlohmann::json report;
-    // When answered: what the printer's page shows (printer_page_report.h).
+    // When answered and asked for: what the printer's page shows
+    // (printer_page_report.h).
     nlohmann::json page;
     // SNMPv2c: the printer refused GetBulk in this poll (its tables were read
     // on with GetNext), or was read with GetNext because it had before.
@@ -46,9 +47,11 @@ struct PrinterPoll {
 
 // Reads the printer with the reading that fits it (the supported model's,
 // or the standard MIBs' for another maker); never throws for the
-// printer's failures, which land in `error` or `sections`.
-// With SNMPv2c the tables are read with GetBulk, unless `refused_bulk`
-// says the printer refused it in an earlier poll.
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool refused_bulk = false);
+// printer's failures, which land in `error` or `sections`. Without
+// `with_page`, the page is not read (a probe shows the report only). With
+// SNMPv2c the tables are read with GetBulk, unless `refused_bulk` says the
+// printer refused it in an earlier poll.
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page = true,
+                         bool refused_bulk = false);
 
 }  // namespace tolv::tool
