@@ -55,6 +55,9 @@ for ((i = 0; i < printers; i++)); do address "$i"; done >"$state/printers.txt"
 # 1.3.6.1.6.1.1.N) and serves public/1.3.6.1.6.1.1.N.snmprec to community
 # "public" asked on endpoint N: a link to printer i's recording, never a copy
 # (snmpsimd picks a data file by the endpoint in its SNMPv1/v2c-only mode).
+# That mode never answers a GetBulk it has to cut below --max-varbinds (it
+# loops on a fractional count), and stops answering at all: the limit is
+# set above any answer of this bench.
 start_recordings_agent() {
   local p=$1 folder=$state/agent-$p
   mkdir -p "$folder/data/public" "$folder/cache"
@@ -66,7 +69,7 @@ start_recordings_agent() {
   done
   chown -R -h nobody:nogroup "$folder/data" "$folder/cache"
   snmpsimd --data-dir="$folder/data" --cache-dir="$folder/cache" "${endpoints[@]}" \
-    --process-user=nobody --process-group=nogroup --v2c-arch --logging-method=null >"$folder/agent.out" 2>&1 &
+    --process-user=nobody --process-group=nogroup --v2c-arch --max-varbinds=65536 --logging-method=null >"$folder/agent.out" 2>&1 &
   echo $! >"$folder/agent.pid"
   for _ in $(seq 600); do
     snmpget -v2c -c public -t 0.2 -r 0 "$(address "$p")" 1.3.6.1.2.1.1.2.0 >/dev/null 2>&1 && return 0
