@@ -62,7 +62,8 @@ class ServeRemembersARefusal(unittest.TestCase):
                     self.assertIsNone(serve.poll(), self.read(serve_log))
                     self.assertLess(time.monotonic(), deadline, self.read(serve_log))
                     time.sleep(0.05)
-                lines = open(relay_log).read().splitlines()
+                with open(relay_log) as relayed:
+                    lines = relayed.read().splitlines()
                 bulk_by_poll.append(sum(line.startswith("getbulk") for line in lines[seen:]))
                 seen = len(lines)
             return self.read(serve_log), bulk_by_poll
