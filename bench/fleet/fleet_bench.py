@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """The measuring half of bench/run_fleet_bench.sh, run inside its network
-namespace with the agents up: one full poll cycle by tolv serve, one full
-scrape round by snmp_exporter, each after a first round that warms it up.
-Reports wall time, the client's CPU per printer, the agents' CPU and the
-SNMP exchanges per printer (this namespace's UDP datagrams, halved), and
-checks that both sides read the same supplies and trays.
+namespace with the agents up: for each SNMP version, one full poll cycle by
+tolv serve and one full scrape round by snmp_exporter (its module for that
+version), each after a first round that warms it up. Reports wall time, the
+client's CPU per printer, the agents' CPU and the SNMP exchanges per printer
+(this namespace's UDP datagrams, halved), and checks that both sides read
+the same printers, each with the same supplies and trays.
 
-    fleet_bench.py TOLV EXPORTER_CONFIG PRINTER_LIST WORKERS AGENT_PID...
+    fleet_bench.py TOLV EXPORTER_CONFIG PRINTER_LIST WORKERS VERSIONS AGENT_PID...
+
+VERSIONS: "1", "2c" or "1,2c".
 """
 import concurrent.futures
 import os
@@ -60,11 +63,20 @@ def count_series(text, name):
     return len(re.findall(rf"^{name}[{{ ]", text, re.M))
 
 
-def run_tolv(tolv, listing, workers, agents, printers):
+def per_printer(text, name):
+    """The number of series of `name` for each printer label of tolv's metrics."""
+    counts = {}
+    for address in re.findall(rf'^{name}{{[^}}]*printer="([^"]*)"', text, re.M):
+        counts[address] = counts.get(address, 0) + 1
+    return counts
+
+
+def run_tolv(tolv, listing, workers, agents, printers, version):
     port = 18631
     log = open("/tmp/tolv-fleet-bench.log", "w+")
     serve = subprocess.Popen([tolv, "serve", "--no-discovery", "--printers", listing, "--interval", "1",
-                              "--workers", str(workers), "--listen", f"127.0.0.1:{port}", "-t", "2", "-r", "1"],
+                              "--workers", str(workers), "--listen", f"127.0.0.1:{port}", "-t", "2", "-r", "1",
+                              "-v", version],
                              stdout=log, stderr=subprocess.STDOUT)
     try:
         def wait_for_poll(number):
@@ -79,18 +91,22 @@ def run_tolv(tolv, listing, workers, agents, printers):
         wait_for_poll(1)  # the first cycle warms up
         sample = Sample(serve.pid, agents)
         answered = wait_for_poll(2)
-        per_printer = sample.report("tolv", printers)
+        cpu = sample.report(f"tolv -v {version}", printers)
         metrics = fetch(f"http://127.0.0.1:{port}/metrics")
+        log.seek(0)
+        refused = len(re.findall(r"refused GetBulk", log.read()))
+        if version == "2c":
+            print(f"{'':14s} {refused} printers refused GetBulk and were read with GetNext")
         assert answered == printers, f"{answered} of {printers} printers answered tolv"
-        return per_printer, count_series(metrics, "tolv_printer_supply_level_known"), \
-            count_series(metrics, "tolv_printer_input_tray_capacity")
+        return cpu, per_printer(metrics, "tolv_printer_supply_level_known"), \
+            per_printer(metrics, "tolv_printer_input_tray_capacity")
     finally:
         serve.terminate()
         serve.wait()
         log.close()
 
 
-def run_exporter(config, addresses, workers, agents):
+def run_exporter(config, addresses, workers, agents, version):
     port = 19116
     exporter = subprocess.Popen(["prometheus-snmp-exporter", f"--config.file={config}",
                                  f"--web.listen-address=127.0.0.1:{port}", "--log.level=warn"])
@@ -103,31 +119,44 @@ def run_exporter(config, addresses, workers, agents):
                 time.sleep(0.1)
 
         def scrape_all():
-            urls = [f"http://127.0.0.1:{port}/snmp?module=printer&target={a}" for a in addresses]
+            module = "printer_v2c" if version == "2c" else "printer_v1"
+            urls = [f"http://127.0.0.1:{port}/snmp?module={module}&target={a}" for a in addresses]
             with concurrent.futures.ThreadPoolExecutor(workers) as pool:
                 return list(pool.map(fetch, urls))
         scrape_all()  # the first round warms up
         sample = Sample(exporter.pid, agents)
         pages = scrape_all()
-        per_printer = sample.report("snmp_exporter", len(addresses))
-        assert all("prtMarkerSuppliesLevel{" in page for page in pages), "a scrape lacks the supplies"
-        return per_printer, sum(count_series(p, "prtMarkerSuppliesLevel") for p in pages), \
-            sum(count_series(p, "prtInputMaxCapacity") for p in pages)
+        cpu = sample.report(f"snmp_exporter {version}", len(addresses))
+        assert all("sysDescr{" in page for page in pages), "a scrape lacks the system group"
+        supplies = {a: count_series(p, "prtMarkerSuppliesLevel") for a, p in zip(addresses, pages)}
+        trays = {a: count_series(p, "prtInputMaxCapacity") for a, p in zip(addresses, pages)}
+        return cpu, {a: n for a, n in supplies.items() if n}, {a: n for a, n in trays.items() if n}
     finally:
         exporter.terminate()
         exporter.wait()
 
 
+def differences(tolv, exporter):
+    return {a: (tolv.get(a, 0), exporter.get(a, 0)) for a in set(tolv) | set(exporter)
+            if tolv.get(a, 0) != exporter.get(a, 0)}
+
+
 def main():
     tolv, config, listing, workers = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-    agents = [int(pid) for pid in sys.argv[5:]]
+    versions = sys.argv[5].split(",")
+    agents = [int(pid) for pid in sys.argv[6:]]
     addresses = open(listing).read().split()
-    tolv_cpu, tolv_supplies, tolv_trays = run_tolv(tolv, listing, workers, agents, len(addresses))
-    exporter_cpu, exporter_supplies, exporter_trays = run_exporter(config, addresses, workers, agents)
-    assert (tolv_supplies, tolv_trays) == (exporter_supplies, exporter_trays), \
-        f"tolv read {tolv_supplies} supplies and {tolv_trays} trays, snmp_exporter {exporter_supplies} and {exporter_trays}"
-    print(f"same result: {tolv_supplies} supplies and {tolv_trays} input trays on each side")
-    print(f"tolv's client CPU per printer / snmp_exporter's: {tolv_cpu / exporter_cpu:.2f}")
+    for version in versions:
+        tolv_cpu, tolv_supplies, tolv_trays = run_tolv(tolv, listing, workers, agents, len(addresses), version)
+        exporter_cpu, exporter_supplies, exporter_trays = run_exporter(config, addresses, workers, agents, version)
+        # Every printer with the same supplies and trays on each side.
+        for what, ours, theirs in (("supplies", tolv_supplies, exporter_supplies),
+                                   ("input trays", tolv_trays, exporter_trays)):
+            odd = differences(ours, theirs)
+            assert not odd, f"{what} (tolv, snmp_exporter) differ for {len(odd)} printers: {sorted(odd.items())[:5]}"
+        print(f"same printers read: {sum(tolv_supplies.values())} supplies and {sum(tolv_trays.values())} "
+              f"input trays on each side, printer by printer")
+        print(f"tolv's client CPU per printer / snmp_exporter's (-v {version}): {tolv_cpu / exporter_cpu:.2f}")
 
 
 if __name__ == "__main__":

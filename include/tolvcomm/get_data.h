@@ -108,6 +108,27 @@ public:
     // that never reaches the first column's row), and the request's own
     // failures. -2 without columns.
     virtual std::int32_t get_table(IPmcRowVisitor* visitor, bool rows_of_every_column) = 0;
+    // Added after the fixed slots: SNMPv2c, and how get_table reads. Every
+    // later request of this object (init keeps it) goes out as an SNMPv2c
+    // message with its community, so an agent without an object answers a
+    // Get with noSuchObject or noSuchInstance instead of noSuchName. With
+    // max_repetitions above 0, get_table asks every column at once with
+    // GetBulkRequests (non-repeaters 0) of up to that many rows (fewer for
+    // many columns: 256 bindings at most), as many as the agent fits after
+    // an answer it cut short, half as many after tooBig; with 0, it reads
+    // with GetNextRequests. The rows handed over are the same either way.
+    // An agent that refuses GetBulk (an error-status, no answer, tooBig for
+    // one row, an answer that cannot be one) is asked on with GetNext from
+    // where each column got to: no row is lost or handed over twice, and
+    // once GetNext has read on to the end, get_table_reading says 0 from
+    // then on (an agent that refuses the table with GetNext too, or stops
+    // answering, is not taken to refuse GetBulk). -2 for a negative count
+    // or an SNMPv3 object, which keep reading with GetNext.
+    virtual std::int32_t set_table_reading(std::int32_t max_repetitions) = 0;
+    // Added after the fixed slots: -1 before set_table_reading (SNMPv1 or
+    // SNMPv3, GetNext), else the max-repetitions get_table asks for next,
+    // 0 for GetNext (also after a walk in which the agent refused GetBulk).
+    virtual std::int32_t get_table_reading() const = 0;
 };
 
 // A new GetData object (community "public"); null with -3 without memory.

@@ -404,6 +404,26 @@ JOV_API int32_t JOVGetAlertDetailInfo(void* handle, int32_t index, JOVAlertDetai
 JOV_API int32_t JOVGetRecordText(void* handle, int32_t table, int32_t index, int32_t field, char* buffer,
                                  int32_t size, int32_t* length);
 
+/* ---- Extension: tables read with GetBulk (SNMPv2c) ----------------------
+ *
+ * JOVSetTableReading makes every later read of the status functions and of
+ * the extensions above (not the options, read at the binding) on a context
+ * bound with a community go out as SNMPv2c with that community, and reads
+ * their tables with GetBulk: every column of a table in one request, up to
+ * maxRepetitions rows of each (a table of fewer rows costs one exchange). With 0 the tables are read with GetNext, still over SNMPv2c.
+ * The records and result codes are those of a GetNext reading. A printer
+ * that refuses GetBulk (an error, no answer, an answer that cannot be one)
+ * has that table read on with GetNext; when that reads it to the end, its
+ * later tables are read with GetNext too:
+ * JOVGetTableReading then gives 0, so a host can remember the printer and
+ * ask it with 0 next time. *maxRepetitions is -1 as bound (SNMPv1 or
+ * SNMPv3). Results: 0; -2 for a null or unknown handle or pointer, a
+ * negative count, or a context bound with SNMPv3 (it reads with GetNext);
+ * -8 no device bound. A new binding reads as bound again. Without the call,
+ * every function's exchanges are those of the functions above. */
+JOV_API int32_t JOVSetTableReading(void* handle, int32_t maxRepetitions);
+JOV_API int32_t JOVGetTableReading(void* handle, int32_t* maxRepetitions);
+
 #ifdef __cplusplus
 }
 #define TOLVPROBE_STATIC_ASSERT static_assert

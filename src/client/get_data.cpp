@@ -92,7 +92,7 @@ std::int32_t CPmcGetData::init(const char* address, P::EProtocol protocol, std::
         community_target_ = community;
         community->set_timeout(timeout_ms);
         community->set_retries(retries);
-        community->set_version(pms_version::kV1);
+        community->set_version(table_reading_ < 0 ? pms_version::kV1 : pms_version::kV2c);
         if (code = community->set_community(community_); code != kOk) return code;
         if (code = community->set_address(address_); code != kOk) return code;
         chosen = community;
@@ -242,9 +242,23 @@ void CPmcGetData::get_error_status(std::int32_t* status, std::int32_t* index) co
 std::int32_t CPmcGetData::get_table(IPmcRowVisitor* visitor, bool rows_of_every_column) {
     if (visitor == nullptr) return kErrBadArgument;
     if (pdu_ == nullptr || target() == nullptr) return kErrEmpty;
+    const bool bulk = version_ != pms_version::kV3 && table_reading_ > 0;
     TableWalk walk(
-        pdu_, [this](IPmsPdu*) { return request(pms_pdu_type::kGetNextRequest); }, rows_of_every_column);
-    return walk.run(visitor, kMaxWalkRows);
+        pdu_, [this](IPmsPdu*, std::int32_t type) { return request(type); }, rows_of_every_column,
+        bulk ? table_reading_ : 0);
+    const std::int32_t code = walk.run(visitor, kMaxWalkRows);
+    // GetBulk is to blame only when GetNext read on to the end: an agent
+    // that refuses the table either way (or has stopped answering) keeps
+    // being asked with GetBulk.
+    if (walk.fell_back() && code == kOk) table_reading_ = 0;
+    return code;
+}
+
+std::int32_t CPmcGetData::set_table_reading(std::int32_t max_repetitions) {
+    if (max_repetitions < 0 || version_ == pms_version::kV3) return kErrBadArgument;
+    table_reading_ = max_repetitions;
+    if (community_target_ != nullptr) community_target_->set_version(pms_version::kV2c);
+    return kOk;
 }
 
 // The answer becomes a row of the walk as it came (nothing is copied),

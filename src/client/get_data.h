@@ -34,6 +34,8 @@ public:
     std::int32_t get_value(IPmsValue** value) override;
     void get_error_status(std::int32_t* status, std::int32_t* index) const override;
     std::int32_t get_table(IPmcRowVisitor* visitor, bool rows_of_every_column) override;
+    std::int32_t set_table_reading(std::int32_t max_repetitions) override;
+    std::int32_t get_table_reading() const override { return table_reading_; }
 
     static constexpr std::uint32_t kMaxCommunity = 255;
     static constexpr std::uint32_t kMaxDisplayText = 255;
@@ -60,4 +62,5 @@ private:
     IPmcNetworkAddress* address_ = nullptr;
     char community_[kMaxCommunity + 1];
     std::int32_t version_ = 0;
+    std::int32_t table_reading_ = -1;  // -1: SNMPv1 over the community; else SNMPv2c, 0 GetNext, else GetBulk
 };

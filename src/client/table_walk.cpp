@@ -85,7 +85,7 @@ bool TableWalk::names_rows(std::size_t column) const {
 bool TableWalk::first_table_done() const {
     for (std::size_t at = 0; at < columns_.size(); ++at) {
         const Column& column = columns_[at];
-        if (column.table == 0 && names_rows(at) && (!column.ended || column.held)) return false;
+        if (column.table == 0 && names_rows(at) && (!column.ended || column.holds())) return false;
     }
     return true;
 }
@@ -94,11 +94,16 @@ std::int32_t TableWalk::ask() {
     IPmsVarBindList* bindings = request_->get_bindings();
     while (bindings != nullptr && bindings->get_count() != 0) bindings->remove(bindings->get_count() - 1, nullptr);
     asked_.clear();
+    if (every_column_answered()) return kOk;
+    // A request gives each column up to `rows` answers: the columns that
+    // would run dry before the next one come along (with GetNext, those
+    // holding none).
+    const std::size_t rows = bulk() ? static_cast<std::size_t>(repetitions_) : 1;
     std::int32_t code = kOk;
     for (std::size_t at = 0; at < columns_.size(); ++at) {
         const Column& column = columns_[at];
-        if (column.ended || column.held || tables_[column.table].ended) continue;
-        const std::string text = column.head.empty() ? column.oid : column.oid + "." + column.head;
+        if (!walking(column) || column.held.size() >= rows) continue;
+        const std::string text = column.last.empty() ? column.oid : column.oid + "." + column.last;
         IPmsOid* oid = pms_create_oid_from_text(text.c_str(), &code);
         if (oid == nullptr) return code;
         if (code = request_->add(oid, nullptr); code != kOk) {
@@ -107,12 +112,80 @@ std::int32_t TableWalk::ask() {
         }
         asked_.push_back(at);
     }
-    return asked_.empty() ? kOk : exchange_(request_);
+    if (!bulk()) return exchange_(request_, pms_pdu_type::kGetNextRequest);
+    // Fewer rows when many columns are asked: an answer stays within what
+    // agents send.
+    const auto most = std::max<std::int32_t>(1, kMaxBulkBindings / static_cast<std::int32_t>(asked_.size()));
+    asked_rows_ = std::min(repetitions_, most);
+    request_->set_error_status(0);             // non-repeaters
+    request_->set_error_index(asked_rows_);  // max-repetitions
+    return exchange_(request_, pms_pdu_type::kGetBulkRequest);
 }
 
-std::int32_t TableWalk::take_answer(bool* complete) {
+void TableWalk::fall_back() {
+    repetitions_ = 0;
+    fell_back_ = true;
+    request_->set_error_status(0);
+    request_->set_error_index(0);
+}
+
+void TableWalk::take_binding(std::size_t at) {
+    Column& column = columns_[at];
+    IPmsOid* answered_oid = nullptr;
+    IPmsValue* answered_value = nullptr;
+    request_->pop_front(&answered_oid, &answered_value);
+    const OidHolder oid(answered_oid);
+    HeldValue value(answered_value);
+    if (column.ended) return;  // a GetBulk answer's rows past the column's end
+    // A column walks on only forwards and only inside itself: anything
+    // else (the next column, the end of the view, an answer that does not
+    // move) ends it.
+    std::string index;
+    if (!value || is_exception(value.get()) || !index_under(text_of(oid.get()), column.oid, &index) ||
+        (!column.last.empty() && compare_indexes(index, column.last) <= 0)) {
+        column.ended = true;
+        return;
+    }
+    column.last = index;
+    column.held.push_back({std::move(index), std::move(value)});
+}
+
+std::int32_t TableWalk::take_bulk_answer(std::int32_t exchanged, bool* complete) {
+    *complete = false;
+    const std::int32_t asked_rows = asked_rows_;
+    if (exchanged == kErrNoMemory) return exchanged;
+    // An agent that cannot fit one row of each column says tooBig: fewer
+    // rows, down to one, before GetNext.
+    if (exchanged == kErrTooBig && repetitions_ > 1) {
+        repetitions_ = std::max<std::int32_t>(1, std::min(repetitions_, asked_rows) / 2);
+        return kOk;
+    }
+    const IPmsVarBindList* bindings = exchanged == kOk ? request_->get_bindings() : nullptr;
+    const std::size_t count = bindings != nullptr ? bindings->get_count() : 0;
+    const std::size_t columns = asked_.size();
+    // Refused (an error-status, a time-out, tooBig for one row, a failure
+    // to send) or answered with what cannot be a GetBulk answer (no binding,
+    // more than asked): the agent is asked again with GetNext.
+    if (exchanged != kOk || request_->get_error_status() != 0 || count == 0 ||
+        count > columns * static_cast<std::size_t>(std::max(asked_rows, 1))) {
+        fall_back();
+        return kOk;
+    }
+    // The answer holds the columns row by row; one cut short gives fewer
+    // rows, and the next request asks for as many as it held.
+    for (std::size_t k = 0; k < count; ++k) take_binding(asked_[k % columns]);
+    if (count < columns * static_cast<std::size_t>(asked_rows)) {
+        repetitions_ = std::max<std::int32_t>(1, static_cast<std::int32_t>(count / columns));
+    }
     *complete = true;
-    if (asked_.empty()) return kOk;
+    return kOk;
+}
+
+std::int32_t TableWalk::take_answer(std::int32_t exchanged, bool* complete) {
+    *complete = true;
+    if (asked_.empty()) return exchanged;
+    if (bulk()) return take_bulk_answer(exchanged, complete);
+    if (exchanged != kOk) return exchanged;
     // SNMPv1 answers a column past the end of the agent's view with
     // noSuchName for the whole request: that column has ended, and the
     // others are asked again without it.
@@ -129,26 +202,15 @@ std::int32_t TableWalk::take_answer(bool* complete) {
     }
     const IPmsVarBindList* bindings = request_->get_bindings();
     if (bindings == nullptr || bindings->get_count() != asked_.size()) return kErrDecode;
-    std::string index;
-    for (const std::size_t at : asked_) {
-        Column& column = columns_[at];
-        IPmsOid* answered_oid = nullptr;
-        IPmsValue* answered_value = nullptr;
-        request_->pop_front(&answered_oid, &answered_value);
-        const OidHolder oid(answered_oid);
-        HeldValue value(answered_value);
-        // A column walks on only forwards and only inside itself: anything
-        // else (the next column, the end of the view, an answer that does
-        // not move) ends it.
-        if (!value || is_exception(value.get()) || !index_under(text_of(oid.get()), column.oid, &index) ||
-            (!column.head.empty() && compare_indexes(index, column.head) <= 0)) {
-            column.ended = true;
-            continue;
-        }
-        column.head.swap(index);
-        column.held = std::move(value);
-    }
+    for (const std::size_t at : asked_) take_binding(at);
     return kOk;
+}
+
+bool TableWalk::walking(const Column& column) const { return !column.ended && !tables_[column.table].ended; }
+
+bool TableWalk::every_column_answered() const {
+    return std::none_of(columns_.begin(), columns_.end(),
+                        [this](const Column& column) { return walking(column) && !column.holds(); });
 }
 
 bool TableWalk::on_first_rows(const Column& column) const {
@@ -166,8 +228,8 @@ bool TableWalk::choose_rows() {
         const std::string* next = nullptr;
         for (std::size_t at = 0; at < columns_.size(); ++at) {
             const Column& column = columns_[at];
-            if (column.table != t || !column.held || !names_rows(at)) continue;
-            if (next == nullptr || compare_indexes(column.head, *next) < 0) next = &column.head;
+            if (column.table != t || !column.holds() || !names_rows(at)) continue;
+            if (next == nullptr || compare_indexes(column.head(), *next) < 0) next = &column.head();
         }
         if (next == nullptr) {
             table.ended = true;
@@ -184,9 +246,9 @@ bool TableWalk::choose_rows() {
     // have.
     bool behind = false;
     for (Column& column : columns_) {
-        if (!tables_[0].ended && on_first_rows(column) && column.held &&
-            compare_indexes(column.head, tables_[0].row) < 0) {
-            column.held.reset();
+        while (!tables_[0].ended && on_first_rows(column) && column.holds() &&
+               compare_indexes(column.head(), tables_[0].row) < 0) {
+            column.held.pop_front();
             behind = true;
         }
     }
@@ -198,7 +260,10 @@ std::int32_t TableWalk::make_row(IPmsPdu* row) {
     for (Column& column : columns_) {
         const Table& table = tables_[column.table];
         HeldValue value;
-        if (!table.ended && column.held && column.head == table.row) value = std::move(column.held);
+        if (!table.ended && column.holds() && column.head() == table.row) {
+            value = std::move(column.held.front().value);
+            column.held.pop_front();
+        }
         if (!value) {
             value.reset(pms_create_value(pms_tag::kNoSuchInstance, &code));
             if (!value) return code;
@@ -226,11 +291,11 @@ std::int32_t TableWalk::run(IPmcRowVisitor* visitor, std::uint32_t max_rows) {
         for (std::uint64_t rows = 0, exchanges = 0;; ++exchanges) {
             if (exchanges == max_exchanges) return kErrNoMemory;
             bool complete = true;
-            if (std::int32_t code = ask(); code != kOk || (code = take_answer(&complete)) != kOk) return code;
+            if (const std::int32_t code = take_answer(ask(), &complete); code != kOk) return code;
             // A refusal that ended the columns naming the first table's rows
             // ends the walk: the other columns need not be asked again.
             if (!complete && first_table_done()) return kOk;
-            if (!complete || !choose_rows()) continue;
+            if (!complete || !every_column_answered() || !choose_rows()) continue;
             if (tables_[0].ended) return kOk;
             if (rows == max_rows) return kErrNoMemory;
             ++rows;

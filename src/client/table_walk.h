@@ -18,9 +18,20 @@
 // An answer that runs ahead of the row being made waits for its own row; a
 // column that is behind the first column's row (a row the first column
 // skipped) is asked on until it reaches it, so no value is lost.
+//
+// Read with GetBulk (SNMPv2c), one request carries every column still
+// walking (non-repeaters 0) and its answer gives each column up to
+// max-repetitions successive answers, queued for the rows to come. An
+// answer cut short (fewer bindings than asked, as agents fit their message
+// size) only queues less: the next request asks on from each column's last
+// answer, and asks for as many rows as the agent fitted. tooBig halves the
+// rows asked. An agent that refuses GetBulk (an error-status, a time-out,
+// tooBig for a single row, an answer that cannot be one) makes the walk go
+// on with GetNext from where each column got to, and the walk says so.
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,15 +44,29 @@ namespace tolv {
 
 class TableWalk {
 public:
-    // Sends `request` as a GetNextRequest; its answer replaces its bindings.
-    using Exchange = std::function<std::int32_t(IPmsPdu* request)>;
+    // Sends `request` as a PDU of `type` (GetNext or GetBulk, whose
+    // non-repeaters and max-repetitions stand in the error-status and
+    // error-index); its answer replaces its bindings.
+    using Exchange = std::function<std::int32_t(IPmsPdu* request, std::int32_t type)>;
 
     // The columns are the OIDs of `request`'s bindings, in order.
-    TableWalk(IPmsPdu* request, Exchange exchange, bool every_column)
-        : request_(request), exchange_(std::move(exchange)), every_column_(every_column) {}
+    // max_repetitions 0 reads with GetNext, else with GetBulk asking at
+    // most that many rows at once.
+    TableWalk(IPmsPdu* request, Exchange exchange, bool every_column, std::int32_t max_repetitions = 0)
+        : request_(request),
+          exchange_(std::move(exchange)),
+          every_column_(every_column),
+          repetitions_(max_repetitions > 0 ? max_repetitions : 0) {}
 
     // Hands each row to `visitor`; see IPmcGetData::get_table.
     std::int32_t run(IPmcRowVisitor* visitor, std::uint32_t max_rows);
+
+    // The walk read with GetBulk at first and went on with GetNext.
+    bool fell_back() const { return fell_back_; }
+
+    // Bindings one GetBulkRequest asks for at most: the rows asked shrink
+    // for a walk of many columns.
+    static constexpr std::int32_t kMaxBulkBindings = 256;
 
 private:
     struct ValueReleaser {
@@ -49,12 +74,18 @@ private:
     };
     using HeldValue = std::unique_ptr<IPmsValue, ValueReleaser>;
 
+    struct Answered {
+        std::string index;
+        HeldValue value;
+    };
     struct Column {
         std::string oid;
         std::size_t table = 0;  // position of its table among the walk's tables
         bool ended = false;     // the agent has no further row of the column
-        std::string head;       // index of the column's last answer ("" before the first)
-        HeldValue held;         // the answer at `head`, not yet put into a row
+        std::string last;       // index of the column's last answer ("" before the first): asked on from there
+        std::list<Answered> held;    // answers not yet put into a row, in order (at most one with GetNext)
+        bool holds() const { return !held.empty(); }
+        const std::string& head() const { return held.front().index; }
     };
     struct Table {
         std::string entry;
@@ -65,13 +96,27 @@ private:
     };
 
     std::int32_t read_columns();
-    // Asks every column that is not ended and holds no answer, from its own
-    // head; 0 without an exchange when there is none to ask.
+    // When a column that is not ended holds no answer, asks it and every
+    // other such column holding fewer answers than a request gives, each
+    // from its own last answer; 0 without an exchange when none needs it.
     std::int32_t ask();
-    // Takes the answer: each asked column holds its next value or has ended.
-    // *complete is false when the agent refused the request (a column past
-    // the end of its view): that column has ended, the others are asked again.
-    std::int32_t take_answer(bool* complete);
+    // Takes the answer: each asked column holds its next values or has
+    // ended. *complete is false when the answer gave no row: the agent
+    // refused the request (a column past the end of an SNMPv1 view: that
+    // column has ended, the others are asked again), or refused GetBulk
+    // (asked again with fewer rows, or with GetNext).
+    std::int32_t take_answer(std::int32_t exchanged, bool* complete);
+    std::int32_t take_bulk_answer(std::int32_t exchanged, bool* complete);
+    // Queues one answered binding for column `at`, or ends the column.
+    void take_binding(std::size_t at);
+    // Goes on with GetNext.
+    void fall_back();
+    bool bulk() const { return repetitions_ != 0; }
+    // The column is still asked: it has not ended, nor has its table.
+    bool walking(const Column& column) const;
+    // Every column still asked holds an answer: a row can be made (an
+    // answer cut short may have left some without).
+    bool every_column_answered() const;
     // Chooses each table's next row; false when some column of the first
     // table must be asked on first (it is behind the row).
     bool choose_rows();
@@ -90,6 +135,9 @@ private:
     std::vector<Column> columns_;
     std::vector<Table> tables_;
     std::vector<std::size_t> asked_;  // the column of each binding asked
+    std::int32_t repetitions_;        // rows a GetBulkRequest asks for; 0: GetNext
+    std::int32_t asked_rows_ = 0;     // max-repetitions of the last GetBulkRequest
+    bool fell_back_ = false;
 };
 
 }  // namespace tolv

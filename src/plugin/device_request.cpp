@@ -93,6 +93,11 @@ GetDataPtr prepare_request(const DeviceEndpoint& device, const char* const* oids
         *result = log_failure("pGetData->init()", code);
         return nullptr;
     }
+    if (const std::int32_t rows = device.table_reading != nullptr ? device.table_reading->max_repetitions.load() : -1;
+        rows >= 0 && (code = data->set_table_reading(rows)) != kOk) {
+        *result = log_failure("pGetData->set_table_reading()", code);
+        return nullptr;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (code = data->add_oid_string(oids[i], add_instance); code != kOk) {
             *result = log_failure("pGetData->add_oid_string()", code);
@@ -228,7 +233,15 @@ std::int32_t walk_table(const DeviceEndpoint& device, const char* const* columns
     GetDataPtr data = prepare_request(device, columns, count, false, &code);
     if (!data) return code;
     RowSink sink(per_row, max_rows);
-    if (code = data->get_table(&sink, device.rows_of_every_column); code != kOk) return log_failure("pGetData->get_data()", code);
+    code = data->get_table(&sink, device.rows_of_every_column);
+    // A device that refused GetBulk is read with GetNext from then on.
+    if (TableReading* reading = device.table_reading;
+        reading != nullptr && reading->max_repetitions.load() > 0 && data->get_table_reading() == 0) {
+        reading->max_repetitions = 0;
+        jov_logger().log(log_level::kWarn, "%s refused GetBulk reading %s: its tables are read with GetNext",
+                         device.address, columns[0]);
+    }
+    if (code != kOk) return log_failure("pGetData->get_data()", code);
     if (sink.code != kOk) return sink.code;
     if (sink.rows == max_rows) {
         jov_logger().log(log_level::kWarn, "table %s read up to its first %u rows", columns[0], max_rows);

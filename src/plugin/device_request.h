@@ -4,6 +4,7 @@
 // Failures are logged on "JOV" under the name of the call that failed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,14 @@
 #include "tolvprobe/option.h"
 
 namespace tolv::plugin {
+
+// How a bound device's tables are read (JOVSetTableReading), shared by the
+// requests of its status object: -1 as bound (SNMPv1 with a community);
+// else SNMPv2c, with GetBulk of up to that many rows, or 0 with GetNext
+// (also once the device refused GetBulk: its later tables need not ask).
+struct TableReading {
+    std::atomic<std::int32_t> max_repetitions{-1};
+};
 
 // Where a device object's requests go, and with which credentials.
 struct DeviceEndpoint {
@@ -41,6 +50,7 @@ struct DeviceEndpoint {
     // Tables: rows of the first column only, or every index any column has
     // (printers of any maker, which often lack a table's first column).
     bool rows_of_every_column = false;
+    TableReading* table_reading = nullptr;  // null: as bound
 };
 
 // The SNMP port of a protocol: 161 for IPv4 and IPv6, 36879 for IPX; -2

@@ -123,6 +123,7 @@ std::int32_t CJOVDeviceStatus::init(P::EProtocol protocol, const char* address, 
     device_.retries = retries;
     device_.max_message = max_message;
     read_credentials(usm, &device_);
+    device_.table_reading = &table_reading_;
     return kOk;
 }
 
@@ -132,6 +133,13 @@ void CJOVDeviceStatus::set_read_community(const char* community) {
 }
 
 void CJOVDeviceStatus::set_write_community(const char* community) { copy_field(write_community_, community); }
+
+std::int32_t CJOVDeviceStatus::set_table_reading(std::int32_t max_repetitions) {
+    constexpr std::int32_t kSnmpV3 = 2;  // the plug-in's version code
+    if (max_repetitions < 0 || device_.version == kSnmpV3) return kErrBadArgument;
+    table_reading_.max_repetitions = max_repetitions;
+    return kOk;
+}
 
 DeviceEndpoint CJOVDeviceStatus::endpoint(bool write) const {
     DeviceEndpoint device = device_;

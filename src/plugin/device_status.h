@@ -31,6 +31,12 @@ public:
     // only those of the first.
     void set_rows_of_every_column(bool on) { device_.rows_of_every_column = on; }
     void set_write_community(const char* community);
+    // SNMPv2c for every later request, its tables read with GetBulk of up
+    // to max_repetitions rows (0: with GetNext); -2 for a negative count or
+    // an SNMPv3 binding. table_reading: -1 as bound, else the rows a
+    // GetBulk asks for, 0 once the printer refused GetBulk.
+    std::int32_t set_table_reading(std::int32_t max_repetitions);
+    std::int32_t table_reading() const { return table_reading_.max_repetitions.load(); }
 
     // Each count clears its table's records, reads the table and writes the
     // number of records kept. A failed read keeps no record of the status
@@ -122,6 +128,7 @@ private:
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::string> text_memo_;
     std::uint32_t localised_requests_ = 0;
     bool text_memo_on_ = true;
+    TableReading table_reading_;  // every endpoint points at it
 };
 
 }  // namespace tolv::plugin

@@ -467,6 +467,26 @@ std::int32_t JOVGetAlertDetailInfo(void* handle, std::int32_t index, JOVAlertDet
     });
 }
 
+// The extension for reading tables with GetBulk.
+
+std::int32_t JOVSetTableReading(void* handle, std::int32_t maxRepetitions) {
+    return guarded([&]() -> std::int32_t {
+        CJOVPluginContext* context = context_of(handle);
+        if (context == nullptr) return kErrBadArgument;
+        if (!context->status) return kErrEmpty;
+        return context->status->set_table_reading(maxRepetitions);
+    });
+}
+
+std::int32_t JOVGetTableReading(void* handle, std::int32_t* maxRepetitions) {
+    return guarded([&]() -> std::int32_t {
+        return record_of(handle, maxRepetitions, [&](CJOVDeviceStatus& s) {
+            *maxRepetitions = s.table_reading();
+            return kOk;
+        });
+    });
+}
+
 // The extension for texts whole.
 
 std::int32_t JOVGetRecordText(void* handle, std::int32_t table, std::int32_t index, std::int32_t field,

@@ -59,6 +59,10 @@ std::int32_t RequestSession::send_sync(IPmsSnmpPacket* packet) {
 std::int32_t RequestSession::exchange(IPmsPdu* pdu, IPmsSnmpTarget* target) {
     std::uint32_t fragments = 0;
     const std::int32_t result = send_and_receive(pdu, target, &fragments);
+    // A GetBulkRequest is not split: its answer interleaves the columns row
+    // by row, and halves would ask the same rows twice. Its sender asks for
+    // fewer rows instead.
+    if (pdu->get_type() == pms_pdu_type::kGetBulkRequest) return result;
     return fragments != 0 ? fragment_process(pdu, target, fragments) : result;
 }
 

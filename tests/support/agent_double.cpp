@@ -21,6 +21,8 @@ Request read_request(const Bytes& bytes) {
     IPmsPdu* pdu = packet->get_pdu();
     request.type = pdu->get_type();
     request.request_id = pdu->get_request_id();
+    request.non_repeaters = pdu->get_error_status();
+    request.max_repetitions = pdu->get_error_index();
     for (std::uint32_t i = 0; pdu->get_bindings() && i < pdu->get_bindings()->get_count(); ++i) {
         request.oids.push_back(text_of(pdu->get_bindings()->get(i)->get_oid()));
     }

@@ -19,6 +19,8 @@ struct Request {
     std::string community;
     std::int32_t type = -1;
     std::int32_t request_id = 0;
+    std::int32_t non_repeaters = 0;    // a GetBulkRequest's, in the error-status's place
+    std::int32_t max_repetitions = 0;  // a GetBulkRequest's, in the error-index's place
     std::vector<std::string> oids;
 };
 

@@ -1,5 +1,6 @@
 #include "table_agent.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "tolvcomm/pdu.h"
@@ -72,12 +73,47 @@ void TableAgent::put(const std::string& oid, const std::string& value, std::int3
 
 void TableAgent::remove(const std::string& oid) { objects_.erase(arcs(oid)); }
 
+std::vector<Datagram> TableAgent::answer_bulk(const Datagram& sent, const Request& request) {
+    Answer reply;
+    if (bulk_refusal_ != 0 && bulk_requests_++ >= bulk_refused_after_) {
+        if (bulk_refusal_ < 0) return {};
+        reply.error_status = bulk_refusal_;
+        reply.error_index = 1;
+        reply.tag = pms_tag::kNull;
+        for (const std::string& asked : request.oids) reply.bindings.emplace_back(asked, "");
+        return {{sent.host, sent.port, response_to(request, reply)}};
+    }
+    const std::size_t columns = request.oids.size();
+    const auto rows = static_cast<std::size_t>(std::max(request.max_repetitions, 0));
+    if (bulk_too_big_ != 0 && columns * rows > bulk_too_big_) {
+        reply.error_status = 1;  // tooBig, without bindings
+        return {{sent.host, sent.port, response_to(request, reply)}};
+    }
+    std::vector<std::string> at = request.oids;
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t i = 0; i < columns; ++i) {
+            if (bulk_cut_ != 0 && reply.bindings.size() == bulk_cut_) break;
+            const auto found = objects_.upper_bound(arcs(at[i]));
+            if (found == objects_.end()) {
+                reply.bindings.emplace_back(at[i], "");
+                reply.tags.push_back(pms_tag::kEndOfMibView);
+                continue;
+            }
+            at[i] = found->second.first;
+            reply.bindings.emplace_back(at[i], found->second.second.value);
+            reply.tags.push_back(found->second.second.tag);
+        }
+    }
+    return {{sent.host, sent.port, response_to(request, reply)}};
+}
+
 std::vector<Datagram> TableAgent::answer(const Datagram& sent) {
     const Request request = read_request(sent.bytes);
     requests.push_back(request);
     for (const std::string& prefix : silent_) {
         if (!request.oids.empty() && under(request.oids.front(), prefix)) return {};
     }
+    if (request.type == pms_pdu_type::kGetBulkRequest) return answer_bulk(sent, request);
     Answer reply;
     for (std::size_t i = 0; i < request.oids.size(); ++i) {
         const std::string& oid = request.oids[i];

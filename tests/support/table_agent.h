@@ -1,7 +1,8 @@
 // An agent for the scripted socket library that serves a table of objects
 // in OID order: Get and GetNext as an SNMPv1 agent answers them (noSuchName
-// past the end, unless told to answer the asked OIDs back), with the faults
-// a real device can show scripted in.
+// past the end, unless told to answer the asked OIDs back), GetBulk as an
+// SNMPv2c agent (endOfMibView past the end), with the faults a real device
+// can show scripted in.
 //
 //     FakeNetwork network;
 //     TableAgent agent(network, {{"1.3.6.1.2.1.1.5.0", "printer"}});
@@ -39,6 +40,18 @@ public:
     // A table entry whose rows never end: GetNext of a column under `entry`
     // answers its row 1, of row n the row n + 1 (INTEGER 1 each).
     void endless_under(const std::string& entry) { endless_ = entry; }
+    // GetBulk as agents answer it when it does not fit their message: at
+    // most `bindings` bindings an answer (cut short), or tooBig when the
+    // whole answer would hold more than `too_big_above`.
+    void cut_bulk_at(std::size_t bindings) { bulk_cut_ = bindings; }
+    void too_big_above(std::size_t bindings) { bulk_too_big_ = bindings; }
+    // Agents that do not take GetBulk: from the `after`-th GetBulk on, an
+    // answer with this error-status (genErr 5, noSuchName 2), or none at
+    // all for -1.
+    void refuse_bulk(std::int32_t status, std::size_t after = 0) {
+        bulk_refusal_ = status;
+        bulk_refused_after_ = after;
+    }
 
     std::vector<Request> requests;
 
@@ -48,11 +61,17 @@ private:
         std::int32_t tag;
     };
     std::vector<Datagram> answer(const Datagram& sent);
+    std::vector<Datagram> answer_bulk(const Datagram& sent, const Request& request);
 
     std::map<std::vector<std::uint32_t>, std::pair<std::string, Object>> objects_;
     std::vector<std::string> silent_;
     std::string endless_;
     bool v1_end_;
+    std::size_t bulk_cut_ = 0;      // 0: no limit
+    std::size_t bulk_too_big_ = 0;  // 0: no limit
+    std::int32_t bulk_refusal_ = 0;
+    std::size_t bulk_refused_after_ = 0;
+    std::size_t bulk_requests_ = 0;
     std::function<void(Datagram&)> change_;
 };
 

@@ -10,6 +10,7 @@
 #include "fake_network.h"
 #include "snmp/oid_text.h"
 #include "snmp/pdu.h"
+#include "row_texts.h"
 #include "table_agent.h"
 #include "test_objects.h"
 #include "tolvcomm/get_data.h"
@@ -25,23 +26,6 @@ Owned<IPmcGetData> made() {
     EXPECT_EQ(data->init("10.0.0.7", P::IPv4, 161, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, 1000, 0, 0), kOk);
     return data;
 }
-
-// Collects the rows of get_table as "oid=value" texts ("-" for an absent
-// column, which the walk marks noSuchInstance).
-struct RowTexts : IPmcRowVisitor {
-    std::vector<std::vector<std::string>> rows;
-    std::size_t stop_after = 0;
-    bool on_row(IPmsPdu* row) override {
-        std::vector<std::string> texts;
-        for (std::uint32_t i = 0; i < row->get_bindings()->get_count(); ++i) {
-            const IPmsVarBind* b = row->get_bindings()->get(i);
-            const bool absent = b->get_value()->get_type() == pms_tag::kNoSuchInstance;
-            texts.push_back(text_of(b->get_oid()) + "=" + (absent ? "-" : text_of(b->get_value())));
-        }
-        rows.push_back(texts);
-        return stop_after == 0 || rows.size() < stop_after;
-    }
-};
 
 int oid_order(const std::string& a, const std::string& b) {
     return oid_text::numeric_order(a.data(), a.size(), b.data(), b.size());

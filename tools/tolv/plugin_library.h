@@ -1,6 +1,6 @@
 // The libraries as a host loads them: libtolvprobe.so through dlopen with
 // its 36 JOV functions and those of its extensions (printers of any
-// maker, what their keepers read, texts whole) resolved by name into one
+// maker, what their keepers read, texts whole, tables with GetBulk) resolved by name into one
 // table, and libtolvcomm.so for the raw get and walk through GetData.
 #pragma once
 
@@ -22,7 +22,8 @@ namespace tolv::tool {
     X(JOVGetAlertInfo) X(JOVGetNumberOfJobInfo) X(JOVGetJobInfo) X(JOVGetPrinterInfo) X(JOVCancelJob)           \
     X(JOVGetCharSet) X(JOVFindDeviceAnyModel) X(JOVInitDeviceAnyModel) X(JOVGetNumberOfSupplyInfo)              \
     X(JOVGetSupplyInfo) X(JOVGetIdentityInfo) X(JOVGetNumberOfMarkerInfo) X(JOVGetMarkerInfo)                    \
-    X(JOVGetSupplyDetailInfo) X(JOVGetNumberOfAlertDetailInfo) X(JOVGetAlertDetailInfo) X(JOVGetRecordText)
+    X(JOVGetSupplyDetailInfo) X(JOVGetNumberOfAlertDetailInfo) X(JOVGetAlertDetailInfo) X(JOVGetRecordText)     \
+    X(JOVSetTableReading) X(JOVGetTableReading)
 
 // The plug-in's functions, each typed from its declaration in jov.h.
 struct JovApi {

@@ -63,8 +63,17 @@ std::int32_t PrinterSession::bind_as(const std::string& address, bool any_model)
     charsets_[1].reset();
     const JovApi& api = jov();
     const auto bind_with = any_model ? api.JOVInitDeviceAnyModel : api.JOVInitDeviceEx;
-    return bind_with(handle_, address.c_str(), transport_of(address), options_.jov_version(),
-                     options_.usm_settings(), options_.timeout_ms(), static_cast<std::uint32_t>(options_.retries));
+    const std::int32_t code =
+        bind_with(handle_, address.c_str(), transport_of(address), options_.jov_version(), options_.usm_settings(),
+                  options_.timeout_ms(), static_cast<std::uint32_t>(options_.retries));
+    if (code != 0 || !options_.v2c()) return code;
+    return api.JOVSetTableReading(handle_, getnext_only_ ? 0 : options_.max_repetitions);
+}
+
+bool PrinterSession::refused_bulk() const {
+    std::int32_t rows = -1;
+    return options_.v2c() && !getnext_only_ && !address_.empty() &&
+           jov().JOVGetTableReading(handle_, &rows) == 0 && rows == 0;
 }
 
 void PrinterSession::bind_fitting(const std::string& address) {

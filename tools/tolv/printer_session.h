@@ -31,6 +31,12 @@ public:
     void bind_fitting(const std::string& address);
     // The bound printer is read through the standard MIBs (any maker).
     bool reads_any_model() const { return any_model_; }
+    // SNMPv2c (-v 2c): read the tables with GetNext instead of GetBulk (a
+    // printer known to refuse GetBulk); before the binding.
+    void read_tables_with_getnext() { getnext_only_ = true; }
+    // SNMPv2c: the bound printer refused GetBulk since the binding, and
+    // its tables were read on with GetNext.
+    bool refused_bulk() const;
     void* handle() const { return handle_; }
     const std::string& address() const { return address_; }
     const SnmpOptions& options() const { return options_; }
@@ -55,6 +61,7 @@ private:
     void* handle_ = nullptr;
     std::string address_;
     bool any_model_ = false;
+    bool getnext_only_ = false;
     TextForm text_form_ = TextForm::kText;
     std::optional<std::int32_t> charsets_[2];  // by Localisation
 };

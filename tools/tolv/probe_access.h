@@ -44,6 +44,8 @@ public:
     // address or an unknown credential set, 429 while the client waits
     // after a wrong token, 403 for a wrong token or an address beyond the
     // fleet without one.
+    // A probe reads supplies as the fleet does.
+    double low_fraction() const { return fleet_.low_fraction(); }
     ProbeDecision decide(const std::string& target, const std::string& auth_name, const std::string& authorization,
                          const std::string& client);
 

@@ -47,6 +47,7 @@ Owned<IPmcGetData> prepared(const std::string& address, const SnmpOptions& optio
                       usm.authProtocol, usm.privProtocol, usm.authPassphrase, usm.privPassphrase, usm.contextName,
                       static_cast<std::int32_t>(options.timeout_ms()), options.retries, 0);
     if (code != 0) throw ToolError("bad address \"" + address + "\"", code);
+    if (options.v2c()) data->set_table_reading(0);  // SNMPv2c messages; the subtree walk asks with GetNext
     return data;
 }
 

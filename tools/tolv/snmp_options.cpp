@@ -46,8 +46,9 @@ JOVUSMSettings SnmpOptions::usm_settings() const {
 }
 
 void add_snmp_options(CLI::App& command, SnmpOptions& options, bool with_write_community) {
-    command.add_option("-v", options.version, "SNMP version: 1 (community) or 3 (user-based security)")
-        ->check(CLI::IsMember({"1", "3"}));
+    command.add_option("-v", options.version,
+                       "SNMP version: 1 or 2c (community; 2c reads tables with GetBulk) or 3 (user-based security)")
+        ->check(CLI::IsMember({"1", "2c", "3"}));
     command.add_option("-c", options.community, "community for reading (default \"public\")");
     if (with_write_community) {
         command.add_option("--write-community", options.write_community,

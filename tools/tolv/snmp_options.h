@@ -13,7 +13,7 @@ class App;
 namespace tolv::tool {
 
 struct SnmpOptions {
-    std::string version = "1";         // -v 1|3
+    std::string version = "1";         // -v 1|2c|3
     std::string community;             // -c, empty: the plug-in's default "public"
     std::string write_community;       // --write-community, empty: "private"
     double timeout_seconds = 1.0;      // -t
@@ -28,11 +28,17 @@ struct SnmpOptions {
     int port = 0;                      // -p of get and walk, 0: the protocol's SNMP port
     bool json = false;                 // --json
     bool any_model = false;            // --any-model: printers of any maker (find, status, serve)
+    // SNMPv2c: rows of each column one GetBulk asks for, enough for a
+    // printer's usual tables (devices, supplies, trays, alerts) at once.
+    int max_repetitions = 16;
 
     std::uint32_t timeout_ms() const;
     // The plug-in's SNMP version code (0 SNMPv1, 2 SNMPv3) and settings;
-    // throws ToolError for values the plug-in cannot carry.
+    // throws ToolError for values the plug-in cannot carry. SNMPv2c binds
+    // with the community as SNMPv1 does; it is chosen after the binding
+    // (JOVSetTableReading, GetData::set_table_reading).
     std::int32_t jov_version() const;
+    bool v2c() const { return version == "2c"; }
     JOVUSMSettings usm_settings() const;
 };
 

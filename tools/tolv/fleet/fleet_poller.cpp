@@ -96,6 +96,11 @@ FleetSnapshot FleetPoller::snapshot() const {
     return {roster_.printers(), cycle_, discovery_error_, settings_.interval, WallClock::now()};
 }
 
+bool FleetPoller::refused_bulk(const std::string& address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refused_bulk_.count(address) != 0;
+}
+
 bool FleetPoller::stopping() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return stopping_;
@@ -168,9 +173,13 @@ void FleetPoller::poll_all() {
     const auto work = [&] {
         for (std::size_t i; !stopping() && (i = next.fetch_add(1)) < addresses.size();) {
             auto poll = std::make_shared<PrinterPoll>(
-                poll_printer(addresses[i], credentials->options_for(addresses[i]), true, settings_.low_fraction));
+                poll_printer(addresses[i], credentials->options_for(addresses[i]),
+                             {.low_fraction = settings_.low_fraction, .refused_bulk = refused_bulk(addresses[i])}));
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
+            if (poll->refused_bulk && refused_bulk_.insert(addresses[i]).second) {
+                log_line("Printer " + addresses[i] + ": refused GetBulk; its tables are read with GetNext from now on");
+            }
             if (const FleetPrinter* printer = roster_.printer(addresses[i])) {
                 for (const std::string& line :
                      state_changes(addresses[i], printer->last.get(), printer->last_answer.get(), *poll)) {

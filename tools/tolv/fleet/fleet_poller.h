@@ -12,6 +12,7 @@
 #include <memory>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,8 @@ public:
     // The administrator names the printer at the address (the command
     // line, --printers or --fleet), rather than a discovery finding it.
     bool names(const std::string& address) const;
+    // At or below it a supply reads as low (--low).
+    double low_fraction() const { return settings_.low_fraction; }
 
 private:
     void run();
@@ -93,6 +96,8 @@ private:
     // The printers named by the command line and the files, and the fleet
     // file; throws ToolError.
     std::pair<std::vector<std::string>, std::shared_ptr<const FleetFile>> read_named() const;
+    // SNMPv2c: the printer refused GetBulk once, and is read with GetNext.
+    bool refused_bulk(const std::string& address) const;
 
     const SnmpOptions options_;
     const FleetSettings settings_;
@@ -104,6 +109,7 @@ private:
     FleetCycle cycle_;
     std::string discovery_error_;
     std::thread thread_;
+    std::set<std::string> refused_bulk_;  // printers read with GetNext since they refused GetBulk
 };
 
 }  // namespace tolv::tool

@@ -65,17 +65,19 @@ json read_page(const PrinterPoll& poll, PrinterSession& session, double low_frac
 }
 }  // namespace
 
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page,
-                         double low_fraction) {
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, const PollSettings& settings) {
     const PrintersInFlight::Hold one_at_a_time = printers_in_flight().hold(address);
     PrinterPoll poll;
+    poll.refused_bulk = settings.refused_bulk;
     const auto started = std::chrono::steady_clock::now();
     try {
         PrinterSession session(options);
+        if (settings.refused_bulk) session.read_tables_with_getnext();
         session.bind_fitting(address);
         poll.answered = true;
-        read_sections(poll, session, low_fraction);
-        if (with_page) poll.page = read_page(poll, session, low_fraction);
+        read_sections(poll, session, settings.low_fraction);
+        if (settings.with_page) poll.page = read_page(poll, session, settings.low_fraction);
+        poll.refused_bulk = settings.refused_bulk || session.refused_bulk();
     } catch (const ToolError& error) {
         poll.error = error.what();
         poll.error_code = error.code();

@@ -35,6 +35,9 @@ struct PrinterPoll {
     // When answered and asked for: what the printer's page shows
     // (printer_page_report.h).
     nlohmann::json page;
+    // SNMPv2c: the printer refused GetBulk in this poll (its tables were read
+    // on with GetNext), or was read with GetNext because it had before.
+    bool refused_bulk = false;
 
     // The section was read in this poll.
     bool has(const std::string& section) const {
@@ -47,8 +50,14 @@ struct PrinterPoll {
 // or the standard MIBs' for another maker); never throws for the
 // printer's failures, which land in `error` or `sections`. Without
 // `with_page`, the page is not read (a probe shows the report only). A
-// supply at or below `low_fraction` reads as low.
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page = true,
-                         double low_fraction = kDefaultLowFraction);
+// supply at or below `low_fraction` reads as low. With SNMPv2c the tables
+// are read with GetBulk, unless `refused_bulk` says the printer refused it
+// in an earlier poll.
+struct PollSettings {
+    bool with_page = true;
+    double low_fraction = kDefaultLowFraction;
+    bool refused_bulk = false;
+};
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, const PollSettings& settings = {});
 
 }  // namespace tolv::tool
