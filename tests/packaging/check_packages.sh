@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Checks the Debian packages of scripts/build-packages.sh as an
+# administrator meets them: lintian finds no error, and in a scratch root
+# (this machine's root under an overlay that is thrown away, in network and
+# mount namespaces of its own) they install with their maintainer scripts,
+# a program builds against libtolv-dev and runs, and the service unit is
+# accepted by systemd-analyze and started as it starts it
+# (in_scratch_root.sh). Needs root.
+#
+#   check_packages.sh PACKAGE_DIR
+set -euo pipefail
+packages=$(cd "${1:?folder of the .deb files}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+
+debs=("$packages"/*.deb)
+for name in libtolvcomm1 libtolvprobe1 libtolv-dev tolv; do
+  ls "$packages/${name}_"*.deb >/dev/null 2>&1 || { echo "no package $name in $packages" >&2; exit 1; }
+done
+
+echo "== lintian"
+# Errors fail; warnings are shown. (Lintian warns that it runs as root.)
+lintian --fail-on error --allow-root --tag-display-limit 0 "${debs[@]}"
+
+echo "== what the libraries' packages declare"
+for name in libtolvcomm libtolvprobe; do
+  deb=$(ls "$packages/${name}1_"*.deb)
+  shlibs=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs)
+  echo "$shlibs"
+  [ "$shlibs" = "$name 1 ${name}1 (>= 1.0.0)" ] || { echo "$name: unexpected shlibs entry" >&2; exit 1; }
+  [[ "$(dpkg-deb -c "$deb")" == *"/$name.so.1 -> $name.so.1.0.0"* ]] || { echo "$name: no SONAME link" >&2; exit 1; }
+done
+
+echo "== install into a scratch root"
+scratch=$(mktemp -d /tmp/tolv-packages.XXXXXX)
+trap 'rmdir "$scratch"' EXIT
+# The namespaces end with the command, and the overlay and its tmpfs with them.
+unshare --mount --net --fork -- bash -euo pipefail -c '
+  scratch=$1 packages=$2 source_dir=$3 here=$4
+  mount --make-rprivate /
+  mount -t tmpfs tolv-scratch "$scratch"
+  mkdir "$scratch/upper" "$scratch/work" "$scratch/root"
+  mount -t overlay overlay -o "lowerdir=/,upperdir=$scratch/upper,workdir=$scratch/work" "$scratch/root"
+  mount -t proc proc "$scratch/root/proc"
+  mount --rbind /dev "$scratch/root/dev"
+  mount --rbind /sys "$scratch/root/sys"
+  mount -t tmpfs tmpfs "$scratch/root/tmp"
+  ip link set lo up
+  chroot "$scratch/root" "$here/in_scratch_root.sh" "$packages" "$source_dir"
+' check "$scratch" "$packages" "$source_dir" "$here"
