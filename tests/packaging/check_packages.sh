@@ -34,17 +34,20 @@ done
 echo "== install into a scratch root"
 scratch=$(mktemp -d /tmp/tolv-packages.XXXXXX)
 trap 'rmdir "$scratch"' EXIT
-# The namespaces end with the command, and the overlay and its tmpfs with them.
-unshare --mount --net --fork -- bash -euo pipefail -c '
-  scratch=$1 packages=$2 source_dir=$3 here=$4
-  mount --make-rprivate /
-  mount -t tmpfs tolv-scratch "$scratch"
-  mkdir "$scratch/upper" "$scratch/work" "$scratch/root"
-  mount -t overlay overlay -o "lowerdir=/,upperdir=$scratch/upper,workdir=$scratch/work" "$scratch/root"
-  mount -t proc proc "$scratch/root/proc"
-  mount --rbind /dev "$scratch/root/dev"
-  mount --rbind /sys "$scratch/root/sys"
-  mount -t tmpfs tmpfs "$scratch/root/tmp"
-  ip link set lo up
-  chroot "$scratch/root" "$here/in_scratch_root.sh" "$packages" "$source_dir"
-' check "$scratch" "$packages" "$source_dir" "$here"
+unshare --mount --net --fork -- "$here/scratch_root.sh" "$scratch" "$packages" "$source_dir" checks
+
+echo "== tolv.service started by systemd, booted in namespaces of its own"
+tolv_help=$(dpkg-deb --fsys-tarfile "$packages"/tolv_*.deb | tar -xO ./usr/bin/tolv >"$scratch.tolv" &&
+            chmod +x "$scratch.tolv" && "$scratch.tolv" serve --help; rm -f "$scratch.tolv")
+if [[ "$tolv_help" != *--fleet* ]]; then
+  echo "SKIPPED: this tolv serve has no --fleet option yet, which the unit's command line needs"
+  exit 0
+fi
+result=$(mktemp -d /tmp/tolv-systemd.XXXXXX)
+trap 'rmdir "$scratch"; rm -rf "$result"' EXIT
+# The namespace's systemd ends when under_systemd.sh powers it off; a
+# hang is ended by the time-out (unshare then kills its init).
+timeout 300 unshare --mount --net --pid --fork --kill-child=SIGKILL -- \
+  "$here/scratch_root.sh" "$scratch" "$packages" "$source_dir" systemd "$result" || true
+cat "$result/output"
+grep -q '^passed' "$result/output"
