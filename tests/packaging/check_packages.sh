@@ -4,8 +4,8 @@
 # (this machine's root under an overlay that is thrown away, in network and
 # mount namespaces of its own) they install with their maintainer scripts,
 # a program builds against libtolv-dev and runs, and the service unit is
-# accepted by systemd-analyze and started as it starts it
-# (in_scratch_root.sh). Needs root.
+# accepted by systemd-analyze (in_scratch_root.sh); then systemd, booted in
+# such a root, starts the unit (under_systemd.sh). Needs root.
 #
 #   check_packages.sh PACKAGE_DIR
 set -euo pipefail

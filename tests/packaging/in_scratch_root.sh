@@ -11,9 +11,7 @@ source_dir=$2
 work=$(mktemp -d)
 chmod 755 "$work"  # the simulated printer runs as nobody
 agent=$work/agent
-serve_pid=
 cleanup() {
-  [ -z "$serve_pid" ] || kill "$serve_pid" 2>/dev/null || true
   "$source_dir/sim/agent.sh" stop "$agent" || true
   rm -rf "$work"
 }
@@ -51,48 +49,11 @@ systemctl enable tolv.service >/dev/null 2>&1
 [ -L /etc/systemd/system/multi-user.target.wants/tolv.service ] || fail "systemctl enable tolv made no link"
 
 echo "-- a changed fleet file survives reinstalling the package"
-cat >/etc/tolv/fleet.yml <<'FLEET'
-# the fleet of this check: the simulated printer in this namespace
-credentials:
-  office:
-    version: 1
-    community: public
-    default: true
-printers:
-  - address: 127.0.0.2
-    credentials: office
-FLEET
+cp "$source_dir/tests/packaging/loopback_fleet.yml" /etc/tolv/fleet.yml
 cp /etc/tolv/fleet.yml "$work/fleet.yml"
 dpkg -i "$packages"/tolv_*.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "reinstalling tolv"; }
 cmp -s /etc/tolv/fleet.yml "$work/fleet.yml" || fail "reinstalling replaced the changed fleet file"
 [ "$(stat -c '%U:%G %a' /etc/tolv/fleet.yml)" = "tolv:tolv 600" ] || fail "reinstalling changed the fleet file's owner"
-
-echo "-- tolv serve as the unit starts it: its user, its command line"
-user=$(sed -n 's/^User=//p' "$unit")
-group=$(sed -n 's/^Group=//p' "$unit")
-read -r -a command <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
-if ! "${command[0]}" serve --help | grep -q -- '--fleet'; then
-  echo "SKIPPED: this tolv serve has no --fleet option yet, which the unit's command line needs"
-else
-  # As systemd starts it: no capabilities, no new privileges, the unit's user.
-  setpriv --reuid="$user" --regid="$group" --init-groups --no-new-privs --inh-caps=-all --bounding-set=-all \
-    -- "${command[@]}" >"$work/serve.log" 2>&1 &
-  serve_pid=$!
-  listen=$(printf '%s\n' "${command[@]}" | sed -n '/^--listen$/{n;p}')
-  metrics=
-  for _ in $(seq 100); do
-    metrics=$(curl -sf "http://$listen/metrics" || true)
-    grep -q '^tolv_printer_up{printer="127.0.0.2"} 1' <<<"$metrics" && break
-    kill -0 "$serve_pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  grep -q '^tolv_printer_up{printer="127.0.0.2"} 1' <<<"$metrics" || { cat "$work/serve.log"; fail "no metrics of 127.0.0.2"; }
-  [ "$(awk '/^Uid:/ { print $2 }' "/proc/$serve_pid/status")" = "$(id -u "$user")" ] || fail "not run as $user"
-  kill -TERM "$serve_pid"
-  wait "$serve_pid" || true
-  serve_pid=
-  echo "tolv serve answered /metrics on $listen as $user"
-fi
 
 echo "-- removing and purging"
 dpkg --purge tolv libtolv-dev libtolvprobe1 libtolvcomm1 >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "purge"; }

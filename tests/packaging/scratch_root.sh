@@ -31,16 +31,7 @@ fi
 
 result=$5
 chroot "$root" dpkg -i "$packages"/*.deb >/dev/null
-chroot "$root" install -o tolv -g tolv -m 0600 /dev/stdin /etc/tolv/fleet.yml <<'FLEET'
-credentials:
-  office:
-    version: 1
-    community: public
-    default: true
-printers:
-  - address: 127.0.0.2
-    credentials: office
-FLEET
+chroot "$root" install -o tolv -g tolv -m 0600 "$here/loopback_fleet.yml" /etc/tolv/fleet.yml
 # systemd's sandboxing makes user namespaces, which a chroot may not:
 # the scratch root becomes this namespace's root instead.
 mkdir "$root/run/tolv-check"
