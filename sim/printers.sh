@@ -27,6 +27,7 @@ printers=(
   "qt58-refusing 127.0.0.11"
   "qt58-sjis 127.0.0.40"
   "utf16-laser 127.0.0.41"
+  "qt58-utf16 127.0.0.46"
 )
 
 command=${1:?usage: printers.sh start|stop STATE_DIR | list}

@@ -38,6 +38,8 @@ qt58-refusing the supported model that refuses its alert table: every request
 qt58-sjis     the supported model with its texts in Shift_JIS, as both its
               localisations declare.
 utf16-laser   another maker's laser printer with its texts in UTF-16.
+qt58-utf16    the supported model whose console localisation is UTF-16: its
+              name and location hold zero octets.
 """
 import os
 
@@ -713,6 +715,16 @@ def utf16_laser():
     mib.write("utf16-laser")
 
 
+def qt58_utf16():
+    """The supported model with its console localisation in UTF-16 (MIBenum
+    1015, big-endian): the octets of its name and location begin with zero."""
+    mib = qt58_mib("QT58-UTF16", "")
+    mib.put("1.3.6.1.2.1.1.5.0", HEX, utf16("QT58-受付"))
+    mib.put("1.3.6.1.2.1.1.6.0", HEX, utf16("本館 1階 受付"))
+    localisation(mib, 1015)
+    mib.write("qt58-utf16")
+
+
 def other_vendor():
     """Another maker's laser printer with the standard tables: its toner as
     cartridges (type 21), a drum and a fuser, trays, an output bin, an alert."""
@@ -833,3 +845,4 @@ if __name__ == "__main__":
     colour_laser()
     qt58_shift_jis()
     utf16_laser()
+    qt58_utf16()

@@ -82,3 +82,55 @@ TEST(FleetRoster, APrinterBothNamedAndDiscoveredIsOneNamedPrinter) {
     EXPECT_TRUE(roster.forget_silent().empty());
     EXPECT_EQ(addresses(roster), (std::vector<std::string>{"fe80::1*", "fe80::2"}));
 }
+
+TEST(FleetRoster, ASilentPrinterWaitsLongerEachTimeUpToTheLimit) {
+    const std::pair<int, int> schedule[] = {{0, 1}, {1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 16}, {40, 16}};
+    for (const auto& [silent, cycles] : schedule) EXPECT_EQ(silent_retry_cycles(silent, 16), cycles) << silent;
+    EXPECT_EQ(silent_retry_cycles(3, 5), 5);
+    EXPECT_EQ(silent_retry_cycles(3, 1), 1);  // a limit of 1 asks every cycle
+
+    // Cycle by cycle: a printer silent from cycle 1 is asked in cycles 1, 3,
+    // 7 and 15; once it answers (cycle 15), every cycle again.
+    FleetRoster roster(1000, 10, 8);
+    roster.add_named("192.0.2.1");
+    roster.add_named("192.0.2.2");  // answers every time
+    std::vector<int> asked;
+    for (int cycle = 1; cycle <= 18; ++cycle) {
+        const std::vector<std::string> due = roster.begin_cycle();
+        EXPECT_EQ(due.back(), "192.0.2.2");
+        EXPECT_EQ(roster.waiting(), due.size() == 2 ? 0u : 1u);
+        if (due.size() == 2) asked.push_back(cycle);
+        poll_round(roster, {{"192.0.2.2", true}});
+        if (due.size() == 2) poll_round(roster, {{"192.0.2.1", cycle >= 15}});
+    }
+    EXPECT_EQ(asked, (std::vector<int>{1, 3, 7, 15, 16, 17, 18}));
+}
+
+TEST(FleetRoster, APrinterStillBeingPolledIsNotDueAgain) {
+    FleetRoster roster(3, 10);
+    roster.add_named("192.0.2.1");
+    roster.add_named("192.0.2.2");
+    EXPECT_EQ(roster.begin_cycle(), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
+    poll_round(roster, {{"192.0.2.2", true}});  // 192.0.2.1's poll is still under way
+    EXPECT_EQ(roster.begin_cycle(), std::vector<std::string>{"192.0.2.2"});
+    poll_round(roster, {{"192.0.2.1", true}, {"192.0.2.2", true}});
+    EXPECT_EQ(roster.begin_cycle(), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
+}
+
+// A reload: the printers still named keep their polls, new ones come, the
+// others named leave; discovered printers are none of its business.
+TEST(FleetRoster, NamedAgainKeepsThePollsOfThoseThatStay) {
+    FleetRoster roster(3, 10);
+    roster.add_named("192.0.2.1");
+    roster.add_named("192.0.2.2");
+    roster.add_discovered("192.0.2.3");
+    poll_round(roster, {{"192.0.2.1", true}, {"192.0.2.2", true}, {"192.0.2.3", true}});
+    EXPECT_EQ(roster.set_named({"192.0.2.2", "192.0.2.4", "192.0.2.3"}), (std::pair<std::size_t, std::size_t>{1, 1}));
+    EXPECT_EQ(addresses(roster), (std::vector<std::string>{"192.0.2.2*", "192.0.2.3*", "192.0.2.4*"}));
+    EXPECT_NE(roster.printer("192.0.2.2")->last_answer, nullptr);
+    EXPECT_EQ(roster.printer("192.0.2.4")->last, nullptr);
+    EXPECT_EQ(roster.printer("192.0.2.1"), nullptr);
+    // 192.0.2.3 became the administrator's: the discovered count freed its place.
+    EXPECT_EQ(roster.set_named({}), (std::pair<std::size_t, std::size_t>{0, 3}));
+    EXPECT_TRUE(roster.printers().empty());
+}

@@ -1,12 +1,17 @@
 // The fleet poller's thread and its workers change the fleet while the
 // HTTP handlers read it on threads of their own: /api/fleet and /metrics
 // (the functions those routes call) scraped all along a few polls, while
-// each cycle's discovery adds a printer. CI runs this under
+// each cycle's discovery adds a printer, or SIGHUP's reload takes printers
+// away and brings them back. CI runs this under
 // ThreadSanitizer. Against the simulated printers of sim/printers.sh.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -66,4 +71,56 @@ TEST(FleetThreads, ScrapedDuringPollsWhileADiscoveryAddsAPrinter) {
                                "tolv_printer_read_errors{printer=\"127.0.0.11\",section=\"alerts\"} 1"}) {
         EXPECT_NE(metrics.find(series), std::string::npos) << series;
     }
+}
+
+TEST(FleetThreads, ReloadedWhileItPollsAndIsScraped) {
+    char folder[] = "/tmp/fleet-threads-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string list = std::string(folder) + "/printers", fleet_file = std::string(folder) + "/fleet.yml";
+    const auto write_list = [&list](const char* text) { std::ofstream(list) << text; };
+    write_list("127.0.0.3\n127.0.0.11\n");
+    std::ofstream(fleet_file) << "printers:\n  - address: 127.0.0.2\n";  // no secret: any mode will do
+    SnmpOptions options;
+    options.timeout_seconds = 2;
+    options.retries = 0;
+    FleetSettings settings;
+    settings.printer_list_file = list;
+    settings.fleet_file = fleet_file;
+    settings.discover = false;
+    settings.interval = std::chrono::seconds(1);
+    settings.workers = 3;
+    FleetPoller poller(options, settings);
+
+    std::atomic<bool> done{false};
+    std::thread scraper([&] {
+        while (!done) fleet_metrics(poller.snapshot());
+    });
+    poller.start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // 127.0.0.11 leaves and comes back, during polls and between them.
+    for (int i = 0; poller.snapshot().cycle.number < 4 && std::chrono::steady_clock::now() < deadline; ++i) {
+        write_list(i % 2 == 0 ? "127.0.0.3\n" : "127.0.0.3\n127.0.0.11\n");
+        EXPECT_TRUE(poller.reload());
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    write_list("127.0.0.3\n");
+    EXPECT_TRUE(poller.reload());
+    const std::uint64_t reloaded_in = poller.snapshot().cycle.number;
+    FleetSnapshot fleet = poller.snapshot();
+    while ((fleet.cycle.number <= reloaded_in || fleet.cycle.running) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fleet = poller.snapshot();
+    }
+    done = true;
+    scraper.join();
+
+    const json view = fleet_view(fleet);
+    std::map<std::string, json> rows;
+    for (const json& row : view["printers"]) rows[row["address"]] = row;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows["127.0.0.2"]["name"], "QT58-3F-EAST");
+    EXPECT_EQ(rows["127.0.0.3"]["name"], "LX200-LOBBY");
+    std::remove(list.c_str());
+    std::remove(fleet_file.c_str());
+    rmdir(folder);
 }

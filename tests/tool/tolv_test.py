@@ -16,7 +16,7 @@ import unittest
 TOLV = None
 QT58, OTHER_VENDOR, EDGE, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.99"
 SPARSE, INKJET, NUMBERED, COLOUR_LASER = "127.0.0.7", "127.0.0.10", "127.0.0.20", "127.0.0.21"
-SHIFT_JIS, UTF16 = "127.0.0.40", "127.0.0.41"
+SHIFT_JIS, UTF16, QT58_UTF16 = "127.0.0.40", "127.0.0.41", "127.0.0.46"
 REPLAY = "127.0.0.42"  # an agent of this test's own, serving recordings
 AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "agent.sh")
 V3 = ["-v", "3", "-u", "operator", "-l", "authPriv", "-a", "SHA", "-A", "operator-auth-key", "-x", "AES",
@@ -274,6 +274,16 @@ class PrinterTexts(unittest.TestCase):
         self.assertIn("  用紙\\xD8\\x00切れ", text)
         self.assertIn("  紙詰まり\\x41", text)
         self.assertIn("  トレイ 1      A4 普通紙", text)
+
+    def test_find_and_options_read_utf16_texts_whole(self):
+        # A discovery's texts and the option strings end at their first zero
+        # octet: a UTF-16 text must be read again, whole.
+        self.assertEqual([d["model"] for d in tolv_json("find", "--any-model", "--dest", UTF16)["devices"]],
+                         ["Corvid LX-300J laser printer"])
+        self.assertIn("Corvid LX-300J laser printer", tolv("find", "--any-model", "--dest", UTF16).stdout.decode())
+        options = tolv_json("options", QT58_UTF16)["options"]
+        self.assertEqual((options["SysName"], options["SysLocation"]), ("QT58-受付", "本館 1階 受付"))
+        self.assertIn("SysName             QT58-受付", tolv("options", QT58_UTF16).stdout.decode())
 
     def test_json_carries_control_characters_as_text(self):
         hostile = tolv_json("options", HOSTILE)["options"]

@@ -6,18 +6,20 @@ falls silent, and the fleet page in headless Chromium.
     tests/web/fleet_test.py TOLV SCREENSHOT_FOLDER
 """
 import contextlib
+import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.request
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import tolv_server
-from tolv_server import QT58, Serving, headless_chromium
+from tolv_server import QT58, Serving, headless_chromium, raw_response, samples
 
 SHOTS = None
 OTHER_VENDOR, HOSTILE, BUSY, INKJET, SILENT = "127.0.0.3", "127.0.0.6", "127.0.0.9", "127.0.0.10", "127.0.0.99"
@@ -48,18 +50,6 @@ def late_printer():
 
 def all_polled(count):
     return lambda fleet: len(fleet["printers"]) == count and all(p["attention"] != "waiting" for p in fleet["printers"])
-
-
-def samples(text):
-    """{(name, frozenset of labels): value} of a Prometheus text exposition."""
-    out = {}
-    for line in text.splitlines():
-        if not line or line.startswith("#"):
-            continue
-        match = re.fullmatch(r'(\w+)(?:\{(.*)\})? (\S+)', line)
-        labels = frozenset(re.findall(r'(\w+)="((?:[^"\\]|\\.)*)"', match.group(2) or ""))
-        out[(match.group(1), labels)] = float(match.group(3))
-    return out
 
 
 def sample(all_samples, name, **labels):
@@ -93,7 +83,7 @@ class FleetReport(unittest.TestCase):
         self.assertEqual({k: qt58[k] for k in ("named", "reading", "name", "jobs", "attention", "alerts")},
                          {"named": False, "reading": "model", "name": "QT58-3F-EAST", "jobs": 6,
                           "attention": "critical", "alerts": {"critical": 1, "warning": 1, "other": 0}})
-        self.assertEqual(qt58["lowestToner"], {"description": "Yellow Toner (Y)", "percent": 8})
+        self.assertEqual(qt58["lowestToner"], {"description": "Yellow Toner (Y)", "percent": 8, "state": "low"})
         other = self.row(OTHER_VENDOR)
         self.assertEqual((other["named"], other["reading"], other["jobs"], other["name"], other["model"]),
                          (True, "standard", None, "LX200-LOBBY", "Corvid LX-200"))
@@ -132,9 +122,10 @@ class FleetReport(unittest.TestCase):
         self.assertEqual([k for k in got if ("printer", SILENT) in k[1]],
                          [k for k in got if ("printer", SILENT) in k[1] and k[0] in
                           ("tolv_printer_up", "tolv_printer_poll_duration_seconds")])
-        # A printer's texts are label values as text, escaped as the format asks.
+        # A printer's texts are label values as the terminal shows them
+        # (control characters as \xNN), escaped as the format asks.
         self.assertIn('name="<script>alert(\'sysName\')</script>"', text)
-        self.assertIn('location="Lobby \x1b[31mRED\x1b[0m \x07bell"', text)
+        self.assertIn('location="Lobby \\\\x1B[31mRED\\\\x1B[0m \\\\x07bell"', text)
 
     def test_a_bad_printer_list_or_address_stops_the_server_with_a_reason(self):
         two = printer_list("192.0.2.1 192.0.2.2")
@@ -164,7 +155,7 @@ class PartialAnswers(unittest.TestCase):
                              {"answered": True, "error": "", "failedSections": failed, "attention": "warning",
                               "alerts": None})
             self.assertEqual((row["name"], row["statusText"], row["jobs"], row["lowestToner"]),
-                             ("QT58-REFUSING", "idle", 6, {"description": "Yellow Toner (Y)", "percent": 8}))
+                             ("QT58-REFUSING", "idle", 6, {"description": "Yellow Toner (Y)", "percent": 8, "state": "low"}))
             self.assertIsNotNone(row["lastAnswerSeconds"])
             got = samples(server.metrics()[1])
             self.assertEqual(sample(got, "tolv_printer_up", printer=REFUSING), 1)
@@ -178,6 +169,63 @@ class PartialAnswers(unittest.TestCase):
             self.assertEqual(sample(got, "tolv_printer_jobs", printer=REFUSING), 6)
             # No alert counts: zero would say it has none.
             self.assertFalse([k for k in got if k[0] == "tolv_printer_alerts"])
+
+
+class LowFraction(unittest.TestCase):
+    def test_the_low_fraction_sets_the_supply_states_and_the_low_trays(self):
+        # The qt58 printer: yellow toner at 8%, Tray 1 half full.
+        for low, toner, trays in [("5", "ok", []),
+                                  ("10", "low", []),
+                                  ("60", "low", [{"name": "Tray 1", "words": "low (50%)"}])]:
+            with self.subTest(low=low), Serving("--no-discovery", QT58, "--low", low, "--interval", "600") as server:
+                row = server.wait_for(all_polled(1))["printers"][0]
+                self.assertEqual(row["lowestToner"], {"description": "Yellow Toner (Y)", "percent": 8, "state": toner})
+                self.assertEqual([t for t in row["lowTrays"] if t["name"] == "Tray 1"], trays)
+                _, status = server.get(f"/api/printers/{QT58}/status")
+                yellow = next(s for s in status["supplies"] if s["description"] == "Yellow Toner (Y)")
+                self.assertEqual(yellow["state"], toner)
+                got = samples(server.metrics()[1])
+                self.assertEqual(sample(got, "tolv_printer_supply_state", printer=QT58, supply="Yellow Toner (Y)",
+                                        type="toner", state=toner), 1)
+                self.assertIn(f'<meta name="tolv-low" content="{low}">',
+                              urllib.request.urlopen(server.base + "/", timeout=10).read().decode())
+
+
+class Changes(unittest.TestCase):
+    def test_an_unchanged_fleet_is_answered_304_and_the_page_asks_so(self):
+        with Serving("--no-discovery", QT58, SILENT, "--interval", "600") as server:
+            server.wait_for(all_polled(2))
+            status, headers, body = raw_response(server.base, "/api/fleet")
+            tag = headers["ETag"]
+            self.assertEqual(status, 200)
+            self.assertRegex(tag, r'^"[0-9a-f]{16}"$')
+            for asked, answer in [(tag, 304), (f"W/{tag}", 304), (f'"other", {tag}', 304), ("*", 304),
+                                  ('"other"', 200), (tag[:-2] + '"', 200)]:
+                with self.subTest(if_none_match=asked):
+                    status, headers, again = raw_response(server.base, "/api/fleet", headers={"If-None-Match": asked})
+                    self.assertEqual((status, headers["ETag"]), (answer, tag))
+                    if answer == 304:
+                        self.assertEqual(again, b"")
+                    else:  # the fleet again, the ages of its answers grown
+                        self.assertEqual(len(json.loads(again)["printers"]), len(json.loads(body)["printers"]))
+            # Another site's name for the server is refused before any tag is compared.
+            status, _, _ = raw_response(server.base, "/api/fleet", headers={"Host": "evil.example",
+                                                                           "If-None-Match": tag})
+            self.assertEqual(status, 403)
+
+            browser = headless_chromium(1200, 800)
+            try:
+                browser.get(server.base + "/")
+                WebDriverWait(browser, 30).until(lambda b: b.find_elements(By.CSS_SELECTOR, "#fleet tbody tr"))
+                # Its later asks carry the tag, and get no body.
+                statuses = WebDriverWait(browser, 30).until(lambda b: b.execute_script(
+                    "const s = performance.getEntriesByType('resource').filter(e => e.name.endsWith('/api/fleet'))"
+                    ".map(e => e.responseStatus); return s.length >= 3 && s;"))
+                self.assertEqual(statuses[0], 200)
+                self.assertEqual(set(statuses[1:]), {304})
+                self.assertIn("QT58-3F-EAST", browser.find_element(By.CSS_SELECTOR, f'#fleet tr[data-address="{QT58}"]').text)
+            finally:
+                browser.quit()
 
 
 class Addresses(unittest.TestCase):

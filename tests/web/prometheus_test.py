@@ -25,16 +25,18 @@ RULES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "do
 
 
 class Prometheus:
-    """prometheus scraping one target every second."""
+    """prometheus scraping one target every second, or the jobs of `scrape_configs` (YAML, a list of jobs
+    indented by two spaces; each may write its own files into `folder` first, its text a function of it)."""
 
-    def __init__(self, target):
+    def __init__(self, target=None, scrape_configs=None):
         self.folder = tempfile.mkdtemp(prefix="tolv-prometheus-")
         config = os.path.join(self.folder, "prometheus.yml")
+        jobs = (scrape_configs(self.folder) if scrape_configs else
+                f"  - job_name: printers\n    static_configs:\n      - targets: ['{target}']\n")
         with open(config, "w") as out:
             out.write(f"global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
                       f"rule_files: ['{os.path.abspath(RULES)}']\n"
-                      f"scrape_configs:\n  - job_name: printers\n    static_configs:\n"
-                      f"      - targets: ['{target}']\n")
+                      f"scrape_configs:\n{jobs}")
         self.base = f"http://127.0.0.1:{free_port()}"
         self.log = open(os.path.join(self.folder, "prometheus.log"), "w")
         self.process = subprocess.Popen(["prometheus", f"--config.file={config}",

@@ -29,32 +29,11 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import tolv_server
-from tolv_server import QT58, Serving, free_port, headless_chromium, raw_request, raw_response
+from tolv_server import QT58, Serving, TemporaryFiles, Trap, free_port, headless_chromium, raw_request, raw_response
 
 HOSTILE, SILENT = "127.0.0.6", "127.0.0.99"
 FLEET_TRAP, OUTSIDE_TRAP, FIND_TRAP = "127.0.0.77", "127.0.0.78", "127.0.0.79"  # this test's sockets
 OTHER_SITE = "127.0.0.55"
-
-
-class Trap:
-    """A UDP socket on port 161 that counts the datagrams sent to it."""
-
-    def __init__(self, address):
-        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.socket.bind((address, 161))
-        self.socket.setblocking(False)
-
-    def heard(self, seconds=0.0):
-        """The datagrams that came, waiting up to `seconds` for the first."""
-        count = 0
-        while select.select([self.socket], [], [], seconds)[0]:
-            self.socket.recv(65535)
-            count += 1
-            seconds = 0
-        return count
-
-    def close(self):
-        self.socket.close()
 
 
 class OtherSite:
@@ -321,20 +300,8 @@ class HugeRequests(unittest.TestCase):
         self.assertEqual(re.findall(rb"HTTP/1\.1 (\d{3}) ", answer), [b"200", b"200", b"404"])
 
 
-class Secret(unittest.TestCase):
+class Secret(TemporaryFiles, unittest.TestCase):
     """The cancel secret: long enough, slow to guess, and over TLS beyond loopback."""
-
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="tolv-secret-")
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def file(self, name, text):
-        path = os.path.join(self.folder.name, name)
-        with open(path, "w") as out:
-            out.write(text)
-        return path
 
     def start(self, *args):
         return subprocess.run([tolv_server.TOLV, "serve", "--no-discovery", "--listen", f"0.0.0.0:{free_port()}", *args],
@@ -435,7 +402,9 @@ class FormatCharacters(unittest.TestCase):
             status, _, body = raw_response(server.base, f"/api/printers/{HOSTILE}/status")
             text = body.decode()
             self.assertEqual(status, 200)
-            self.assertEqual(json.loads(text)["supplies"][1]["description"], self.CYAN)
+            # JSON carries the text as the printer gave it, the format
+            # characters as JSON escapes; pages and metrics show them escaped.
+            self.assertEqual(json.loads(text)["supplies"][1]["description"], "Cyan \u202e)C( renoT\u202c")
             self.assertNotIn("\u202e", text)
             _, metrics = server.metrics()
             self.assertIn('supply="' + self.CYAN.replace("\\", "\\\\") + '"', metrics)

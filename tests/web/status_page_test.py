@@ -26,6 +26,7 @@ from tolv_server import Serving, free_port, headless_chromium, page_token_of, ra
 
 TOLV = SHOTS = None
 QT58, OTHER_VENDOR, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.6", "127.0.0.99"
+COLOUR_LASER = "127.0.0.21"
 server = base = None  # tolv serve on loopback; its fleet is what a discovery of the qt58 printer finds
 
 
@@ -258,6 +259,38 @@ class Browser(unittest.TestCase):
         with self.assertRaises(NoAlertPresentException):
             self.browser.switch_to.alert.text
         self.browser.save_screenshot(os.path.join(SHOTS, "hostile-page.png"))
+
+    def rows_of(self, title):
+        """The cells' texts of the table in the section with this title."""
+        return self.browser.execute_script(
+            "const h = [...document.querySelectorAll('section h2')].find(h => h.textContent === arguments[0]);"
+            "return [...h.parentElement.querySelectorAll('tr')].slice(1).map(r => [...r.cells].map(c => c.innerText));",
+            title)
+
+    def test_a_printer_page_says_who_the_printer_is_and_what_it_says(self):
+        # The colour laser: a colorant table, a waste box, alerts with training levels.
+        self.browser.get(f"{base}/printer/{COLOUR_LASER}")
+        self.wait(expected_conditions.presence_of_element_located((By.ID, "identity")))
+        identity = dict(self.browser.execute_script(
+            "return [...document.querySelectorAll('#identity tr')].map(r => [r.cells[0].innerText, r.cells[1].innerText]);"))
+        self.assertEqual({k: identity.get(k) for k in ("Name", "Model", "Serial number", "Firmware", "Location",
+                                                       "Contact", "Up for")},
+                         {"Name": "CX410-FINANCE", "Model": "Corvid CX-410", "Serial number": "CX4-7781-0042",
+                          "Firmware": "CX410.2.7.1", "Location": "Finance, 4th floor", "Contact": "Finance office",
+                          "Up for": "5 min"})
+        self.assertEqual(self.rows_of("Page counters"),
+                         [["1", "123,456", "789", "impressions"], ["2", "40,321", "", "sheets"]])
+        supplies = {row[0]: row[1:] for row in self.rows_of("Supplies")}
+        self.assertEqual(supplies["Cyan Cartridge CX-4C"], ["10%", "low", "toner cartridge", "cyan"])
+        self.assertEqual(supplies["Yellow Cartridge CX-4Y"], ["0%", "empty", "toner cartridge", "yellow"])
+        self.assertEqual(supplies["Magenta Cartridge CX-4M"], ["some remaining", "some remaining", "toner cartridge",
+                                                               "magenta"])
+        self.assertEqual(supplies["Waste Toner Box"], ["80% full", "ok", "waste toner", ""])  # how full, not how empty
+        self.assertEqual(supplies["Staples"], ["other", "not applicable", "staples", ""])
+        self.assertIn(["critical", "toner empty", "marker supplies 4", "untrained", "Yellow cartridge empty. Replace it."],
+                      self.rows_of("Alerts"))
+        self.assertIn(["other", "power up", "general printer", "management", "Powered up"], self.rows_of("Alerts"))
+        self.browser.save_screenshot(os.path.join(SHOTS, "printer-page-identity.png"))
 
     def test_a_silent_printer_says_so(self):
         self.browser.get(f"{base}/printer/{SILENT}")

@@ -1,11 +1,14 @@
 """tolv serve for the web tests: started on a free loopback port, stopped by PID."""
 import http.client
 import json
+import os
 import re
+import select
 import socket
 import ssl
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -148,6 +151,55 @@ class Serving:
     def metrics(self):
         with urllib.request.urlopen(self.base + "/metrics", timeout=30, context=self.context) as response:
             return response.headers.get("Content-Type"), response.read().decode()
+
+
+class Trap:
+    """A UDP socket on port 161 that counts the datagrams sent to it."""
+
+    def __init__(self, address):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind((address, 161))
+        self.socket.setblocking(False)
+
+    def heard(self, seconds=0.0):
+        """The datagrams that came, waiting up to `seconds` for the first."""
+        count = 0
+        while select.select([self.socket], [], [], seconds)[0]:
+            self.socket.recv(65535)
+            count += 1
+            seconds = 0
+        return count
+
+    def close(self):
+        self.socket.close()
+
+
+def samples(text):
+    """{(name, frozenset of labels): value} of a Prometheus text exposition."""
+    out = {}
+    for line in text.splitlines():
+        if not line or line.startswith("#"):
+            continue
+        match = re.fullmatch(r'(\w+)(?:\{(.*)\})? (\S+)', line)
+        labels = frozenset(re.findall(r'(\w+)="((?:[^"\\]|\\.)*)"', match.group(2) or ""))
+        out[(match.group(1), labels)] = float(match.group(3))
+    return out
+
+
+class TemporaryFiles:
+    """A test case's own folder for the files it writes, removed after each test."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="tolv-test-")
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def file(self, name, text):
+        path = os.path.join(self.folder.name, name)
+        with open(path, "w") as out:
+            out.write(text)
+        return path
 
 
 def headless_chromium(width, height):

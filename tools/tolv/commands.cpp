@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "fleet/printer_list_file.h"
 #include "raw_values.h"
 #include "render_text.h"
 #include "serve.h"
@@ -48,6 +47,7 @@ Commands::Commands(CLI::App& app) {
         chosen_ = [this] {
             return guarded(options_.json, [this] {
                 find_.form = options_.json ? TextForm::kText : TextForm::kTerminal;
+                find_.whole_models = true;
                 const json report = find_printers(options_, find_);
                 options_.json ? print_json(report) : print_find(std::cout, report);
             });
@@ -135,7 +135,14 @@ Commands::Commands(CLI::App& app) {
                                                   "and Prometheus metrics");
     add_snmp_options(*serve, options_, true);
     serve->add_option("ADDRESS", fleet_.named, "printers to poll besides those a discovery finds");
-    serve->add_option("--printers", printer_list_file_, "a file of printers to poll: one address a line, # comments");
+    serve->add_option("--printers", fleet_.printer_list_file,
+                      "a file of printers to poll: one address a line, # comments (SIGHUP reads it again)");
+    serve->add_option("--fleet", fleet_.fleet_file,
+                      "a YAML file of printers and their credentials (see the README; SIGHUP reads it again)");
+    serve->add_option("--retry-limit", fleet_.retry_limit,
+                      "a silent printer is asked again after 2, 4, 8 ... cycles, at most this many")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
     serve->add_flag("--no-discovery", no_discovery_, "poll the printers named only (no broadcast)");
     serve->add_option("--interval", interval_seconds_, "seconds between the starts of two polls of the fleet")
         ->check(CLI::Range(1, 86400))
@@ -151,6 +158,9 @@ Commands::Commands(CLI::App& app) {
                       "printers found by discoveries that the fleet holds at most")
         ->check(CLI::Range(0, 100000))
         ->capture_default_str();
+    serve->add_option("--low", low_percent_, "a supply or tray at or below this percentage reads as low")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
     serve->add_option("--listen", listen_, "address:port to listen on (loopback unless asked)");
     serve->add_flag("-6", find_.ipv6, "discover over IPv6 (ff02::1)");
     serve->add_option("--dest", find_.destination, "destination of the discovery");
@@ -161,6 +171,9 @@ Commands::Commands(CLI::App& app) {
     serve->add_option("--cancel-secret", cancel_secret_file_,
                       "a file whose first line is the secret a cancel must carry (needed to cancel jobs when "
                       "listening beyond loopback); at least 16 characters");
+    serve->add_option("--probe-token-file", probe_token_file_,
+                      "a file whose first line is the bearer token that lets /probe read any address (else it "
+                      "reads the printers named only); at least 16 characters");
     serve->add_option("--tls-cert", tls_files_.certificate,
                       "serve HTTPS with this certificate (PEM, the chain after it); with --tls-key");
     serve->add_option("--tls-key", tls_files_.key, "the private key of --tls-cert (PEM)");
@@ -168,14 +181,13 @@ Commands::Commands(CLI::App& app) {
         chosen_ = [this] {
             return guarded(false, [this] {
                 if (!cancel_secret_file_.empty()) access_.cancel_secret = read_cancel_secret(cancel_secret_file_);
-                if (!printer_list_file_.empty()) {
-                    for (const std::string& address : read_printer_list(printer_list_file_)) {
-                        fleet_.named.push_back(address);
-                    }
+                if (!probe_token_file_.empty()) {
+                    access_.probe_token = read_secret_file("--probe-token-file", probe_token_file_);
                 }
                 fleet_.find = find_;
                 fleet_.discover = !no_discovery_;
                 fleet_.interval = std::chrono::seconds(interval_seconds_);
+                fleet_.low_fraction = low_percent_ / 100.0;
                 run_server(listen_, options_, fleet_, access_, tls_files_);
             });
         };

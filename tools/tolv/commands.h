@@ -32,15 +32,15 @@ private:
     std::string record_file_;
     std::string job_id_;
     std::string kind_ = "all";
-    int low_percent_ = 10;  // tolv status --low
+    int low_percent_ = 10;  // tolv status --low, tolv serve --low
     FindRequest find_;
     FleetSettings fleet_;
-    std::string printer_list_file_;
     int interval_seconds_ = 60;
     bool no_discovery_ = false;
     std::string listen_ = "127.0.0.1:8631";
     ServeAccess access_;
     std::string cancel_secret_file_;
+    std::string probe_token_file_;
     TlsFiles tls_files_;
     std::function<int()> chosen_;
 };

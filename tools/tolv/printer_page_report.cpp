@@ -9,7 +9,7 @@ namespace tolv::tool {
 
 using nlohmann::json;
 
-json read_printer_page(PrinterSession& session, const json& known_status) {
+json read_printer_page(PrinterSession& session, const json& known_status, double low_fraction) {
     json page = json::object();
     // A part that fails is answered as the command would have failed.
     const auto keep = [&](const char* part, const std::function<json()>& read) {
@@ -19,7 +19,7 @@ json read_printer_page(PrinterSession& session, const json& known_status) {
             page[part] = {{"error", {{"code", error.code()}, {"message", error.what()}}}};
         }
     };
-    keep("status", [&] { return read_status(session, kDefaultLowFraction, known_status); });
+    keep("status", [&] { return read_status(session, low_fraction, known_status); });
     keep("jobs", [&] { return read_jobs(session, 0); });
     keep("options", [&] { return read_options(session); });
     keep("charset", [&] { return read_charsets(session); });

@@ -10,11 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "printer_session.h"
+#include "supply_reading.h"
 
 namespace tolv::tool {
 
 // `known_status` holds the parts of the status read already (see
 // read_status). Never throws for the printer's failures.
-nlohmann::json read_printer_page(PrinterSession& session, const nlohmann::json& known_status);
+nlohmann::json read_printer_page(PrinterSession& session, const nlohmann::json& known_status,
+                                 double low_fraction = kDefaultLowFraction);
 
 }  // namespace tolv::tool

@@ -183,6 +183,15 @@ json read_options(PrinterSession& session) {
         session.check(api.JOVGetOptionValueString(h, key, 0, buffer), key);
         options[key] = session.text(buffer);
     }
+    // The system group's texts once more, whole and decoded: an option's
+    // string ends at its first zero octet, which cuts a text in UTF-16.
+    try {
+        const json identity = read_identity(session);
+        options["SysName"] = identity["name"];
+        options["SysLocation"] = identity["location"];
+    } catch (const ToolError&) {
+        // the option strings, as far as they go
+    }
     json trays = json::array();
     const std::int32_t count = options["NumberOfInputTray"];
     for (std::int32_t i = 0; i < count; ++i) {
@@ -419,6 +428,23 @@ json cancel_job(PrinterSession& session, const std::string& job_id) {
     return {{"printer", session.address()}, {"jobId", job_id_text(job_id)}, {"cancelled", true}};
 }
 
+namespace {
+// A found printer's sysDescr as its identity gives it: whole, and decoded
+// from the character set the printer declares (a discovery knows neither:
+// its texts end at their first zero octet, which cuts UTF-16). Empty when
+// the printer cannot be read so.
+std::string whole_description(const SnmpOptions& options, const std::string& address, TextForm form) {
+    try {
+        PrinterSession printer(options);
+        printer.set_text_form(form);
+        printer.bind_fitting(address);
+        return read_identity(printer)["description"];
+    } catch (const ToolError&) {
+        return "";
+    }
+}
+}  // namespace
+
 json find_printers(const SnmpOptions& options, const FindRequest& request) {
     PrinterSession session(options);
     session.set_text_form(request.form);
@@ -439,12 +465,21 @@ json find_printers(const SnmpOptions& options, const FindRequest& request) {
     if (code == -2) throw ToolError("bad destination \"" + destination + "\"", code);
     if (code != 0) throw ToolError(describe_failure(code, destination, "discovery"), code);
     json devices = json::array();
+    std::vector<std::string> addresses;
     char address[64], model[64], reserved[64], object_id[64];
     api.JOVFindResetPosition(session.handle());
     while (api.JOVGetDeviceNext(session.handle(), address, model, reserved, object_id) == 1) {
+        addresses.emplace_back(address);
         devices.push_back({{"address", session.text(address)},
                            {"model", session.text(model)},
                            {"sysObjectID", session.text(object_id)}});
+    }
+    if (request.whole_models && options.any_model) {
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            if (const std::string whole = whole_description(options, addresses[i], request.form); !whole.empty()) {
+                devices[i]["model"] = whole;
+            }
+        }
     }
     return {{"destination", destination}, {"anyModel", options.any_model}, {"devices", devices}};
 }

@@ -59,6 +59,10 @@ struct FindRequest {
     std::string destination;  // empty: 255.255.255.255 or ff02::1
     std::vector<std::string> filters;
     TextForm form = TextForm::kText;  // how the report writes the printers' texts
+    // Any maker's printers found are each read again for their description
+    // (the model a discovery of any model gives) whole, in their character
+    // set: a few exchanges more a printer.
+    bool whole_models = false;
 };
 nlohmann::json find_printers(const SnmpOptions& options, const FindRequest& request);
 

@@ -6,6 +6,7 @@
 //   GET  /printer/ADDRESS                    one printer's page
 //   GET  /api/fleet                          the fleet's last poll, a row per printer (fleet/fleet_view.h)
 //   GET  /metrics                            the same for Prometheus (fleet/fleet_metrics.h)
+//   GET  /probe?target=ADDRESS[&auth=NAME]   one printer read now, for Prometheus (serve_probe.h)
 //   GET  /api/printers/ADDRESS/status        as tolv status --json (options, jobs?kind=, charset alike)
 //   GET  /api/find                           as tolv find --json
 //   POST /api/printers/ADDRESS/jobs/JOBID/cancel
@@ -22,6 +23,7 @@
 
 #include <httplib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -37,6 +39,8 @@
 #include "secret_throttle.h"
 #include "serve_access.h"
 #include "serve_log.h"
+#include "serve_probe.h"
+#include "signal_watcher.h"
 #include "snmp_turns.h"
 #include "tool_error.h"
 
@@ -71,9 +75,12 @@ std::string new_token() {
     return token;
 }
 
+// Printer texts are carried as text; every character beyond ASCII is sent
+// as a JSON escape, so that no bidirectional control reaches a reader of
+// the raw answer.
 void send_json(Response& response, int status, const json& body) {
     response.status = status;
-    response.set_content(body.dump(2, ' ', false, json::error_handler_t::replace), "application/json");
+    response.set_content(body.dump(2, ' ', true, json::error_handler_t::replace), "application/json");
 }
 
 json error_body(std::int32_t code, const std::string& message) {
@@ -164,12 +171,29 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
     send_json(response, 200, part == "jobs" ? jobs_of_kind(report, kind) : report);
 }
 
-constexpr const char* kBusy = "the server is talking to as many printers as it may; try again in a moment";
+// If-None-Match names the tag: one of its list, weak (W/) or not, or "*".
+bool names_tag(const std::string& if_none_match, const std::string& tag) {
+    std::size_t at = 0;
+    while (at < if_none_match.size()) {
+        std::size_t end = if_none_match.find(',', at);
+        if (end == std::string::npos) end = if_none_match.size();
+        std::string one = if_none_match.substr(at, end - at);
+        one.erase(0, one.find_first_not_of(" \t"));
+        one.erase(one.find_last_not_of(" \t") + 1);
+        if (one.rfind("W/", 0) == 0) one.erase(0, 2);
+        if (one == tag || one == "*") return true;
+        at = end + 1;
+    }
+    return false;
+}
 }  // namespace
 
 void run_server(const std::string& listen, const SnmpOptions& options, const FleetSettings& fleet,
                 const ServeAccess& access_rules, const TlsFiles& tls_files) {
     const auto [host, port] = host_and_port(listen);
+    FleetPoller poller(options, fleet);
+    // Before the server and the poller start their threads (signal_watcher.h).
+    SignalWatcher signals({{SIGHUP, [&poller] { poller.reload(); }}});
     if (tls_files.certificate.empty() != tls_files.key.empty()) {
         throw ToolError("TLS takes both --tls-cert FILE and --tls-key FILE");
     }
@@ -182,6 +206,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     access.page_token = new_token();
     std::string page = kPage;
     page.replace(page.find("{{TOKEN}}"), 9, access.page_token);
+    page.replace(page.find("{{LOW}}"), 7, std::to_string(std::lround(fleet.low_fraction * 100)));
     const std::string policy = page_policy(page);
     SecretThrottle throttle;
     SnmpTurns turns(kSnmpTurns);
@@ -235,12 +260,27 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     };
     server.Get("/", send_page);
     server.Get("/printer/([^/]+)", send_page);
-    FleetPoller poller(options, fleet);
-    server.Get("/api/fleet", [&poller](const Request&, Response& response) {
-        send_json(response, 200, fleet_view(poller.snapshot()));
+    // A page that has the fleet as it is gets 304 and no body: it asks every
+    // few seconds, and a thousand printers make a large answer.
+    server.Get("/api/fleet", [&poller, &fleet](const Request& request, Response& response) {
+        const json view = fleet_view(poller.snapshot(), fleet.low_fraction);
+        const std::string tag = fleet_etag(view);
+        response.set_header("ETag", tag);
+        if (names_tag(request.get_header_value("If-None-Match"), tag)) {
+            response.status = 304;
+            return;
+        }
+        // Sent as it is, in one line: cpp-httplib would compress plain
+        // "application/json" with brotli's slowest quality, seconds of CPU
+        // for the fleet of a thousand printers.
+        response.set_content(view.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
     });
     server.Get("/metrics", [&poller](const Request&, Response& response) {
         response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");
+    });
+    ProbeAccess probe_access(poller, access.probe_token);
+    server.Get("/probe", [&probe_access, &turns](const Request& request, Response& response) {
+        answer_probe(request, response, probe_access, turns);
     });
     server.Get("/api/find", [&](const Request& request, Response& response) {
         if (!fleet.discover) return refuse(request, response, 403, "discovery is switched off on this server");
@@ -263,7 +303,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         }
         const Turn turn(turns);
         if (!turn) return refuse(request, response, 503, kBusy);
-        PrinterSession session(options);
+        PrinterSession session(poller.fleet_file()->options_for(address));  // a range's credentials
         session.bind_fitting(address);
         send_json(response, 200, read_part(session, part, kind));
     });
@@ -303,8 +343,9 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         const Turn turn(turns);
         if (!turn) return refuse_cancel(503, kBusy);
         try {
-            PrinterSession session(options);
-            session.bind(canonical_address(printer));
+            const std::string address = canonical_address(printer);
+            PrinterSession session(poller.fleet_file()->options_for(address));
+            session.bind(address);
             send_json(response, 200, cancel_job(session, job));
             log_cancel(client, printer, job, "cancelled");
         } catch (const ToolError& error) {
@@ -327,8 +368,9 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
                      "secret travel in plain text"
                   << std::endl;
     }
-    std::cout << "Polling " << (fleet.named.empty() ? "" : std::to_string(fleet.named.size()) + " printers named")
-              << (fleet.named.empty() || !fleet.discover ? "" : " and ")
+    const std::size_t named = poller.snapshot().printers.size();
+    std::cout << "Polling " << (named == 0 ? "" : std::to_string(named) + " printers named")
+              << (named == 0 || !fleet.discover ? "" : " and ")
               << (fleet.discover ? "the printers a discovery finds" : "") << " every " << fleet.interval.count()
               << " s, " << fleet.workers << " at a time; metrics on /metrics" << std::endl;
     server.listen_after_bind();

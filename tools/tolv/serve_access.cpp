@@ -22,15 +22,6 @@ bool is_ip_literal(const std::string& host) {
     return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
-// Compares without telling, by its time, how much of the secret matched.
-bool same_secret(const std::string& given, const std::string& secret) {
-    unsigned char difference = given.size() == secret.size() ? 0 : 1;
-    for (std::size_t i = 0; i < secret.size(); ++i) {
-        difference |= static_cast<unsigned char>(secret[i] ^ (i < given.size() ? given[i] : 0));
-    }
-    return difference == 0;
-}
-
 bool is_port(const std::string& digits) {
     if (digits.size() > 5 ||
         !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
@@ -50,6 +41,14 @@ std::size_t characters(const std::string& utf8) {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 }  // namespace
+
+bool same_secret(const std::string& given, const std::string& secret) {
+    unsigned char difference = given.size() == secret.size() ? 0 : 1;
+    for (std::size_t i = 0; i < secret.size(); ++i) {
+        difference |= static_cast<unsigned char>(secret[i] ^ (i < given.size() ? given[i] : 0));
+    }
+    return difference == 0;
+}
 
 std::optional<std::string> host_of(const std::string& host_header) {
     std::string host, port;
@@ -111,16 +110,16 @@ std::string ServeAccess::cancel_refusal(const std::string& secret) const {
     return same_secret(secret, cancel_secret) ? "" : "the cancel secret is missing or wrong";
 }
 
-std::string read_cancel_secret(const std::string& path) {
+std::string read_secret_file(const std::string& option, const std::string& path) {
     std::ifstream in(path);
     std::string line;
-    if (!in || !std::getline(in, line)) throw ToolError("--cancel-secret: cannot read " + path);
+    if (!in || !std::getline(in, line)) throw ToolError(option + ": cannot read " + path);
     const auto first = line.find_first_not_of(" \t\r\n");
     const auto last = line.find_last_not_of(" \t\r\n");
-    if (first == std::string::npos) throw ToolError("--cancel-secret: " + path + " holds no secret");
+    if (first == std::string::npos) throw ToolError(option + ": " + path + " holds no secret");
     const std::string secret = line.substr(first, last - first + 1);
     if (characters(secret) < kShortestSecret) {
-        throw ToolError("--cancel-secret: the secret in " + path + " has " + std::to_string(characters(secret)) +
+        throw ToolError(option + ": the secret in " + path + " has " + std::to_string(characters(secret)) +
                         " characters; it needs at least " + std::to_string(kShortestSecret) +
                         " (for example: head -c 24 /dev/urandom | base64 > " + path + ")");
     }

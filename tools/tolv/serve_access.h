@@ -37,6 +37,9 @@ struct ServeAccess {
     std::string cancel_secret;
     // The token of this server's pages, new at each start.
     std::string page_token;
+    // The bearer token that lets /probe read any address (--probe-token-file
+    // FILE); empty when none was given.
+    std::string probe_token;
 
     // The Host headers of a request name this server: one header, an IP
     // address, "localhost" or an allowed name (any port). 400 for a
@@ -60,8 +63,13 @@ bool is_loopback(const std::string& host);
 
 // The secret in a file (its first line, without surrounding white space);
 // throws ToolError when the file cannot be read or its secret is shorter
-// than kShortestSecret characters.
+// than kShortestSecret characters. `option` names the file's option in
+// the messages.
 constexpr std::size_t kShortestSecret = 16;
-std::string read_cancel_secret(const std::string& path);
+std::string read_secret_file(const std::string& option, const std::string& path);
+inline std::string read_cancel_secret(const std::string& path) { return read_secret_file("--cancel-secret", path); }
+
+// Compares without telling, by its time, how much of the secret matched.
+bool same_secret(const std::string& given, const std::string& secret);
 
 }  // namespace tolv::tool

@@ -24,6 +24,9 @@ private:
     std::atomic<int> free_;
 };
 
+// Why a request that found no turn free is refused (503).
+inline constexpr const char* kBusy = "the server is talking to as many printers as it may; try again in a moment";
+
 // A turn for as long as it lives, when there was one free.
 class Turn {
 public:

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "fleet/printer_address.h"
+#include "fleet/printer_list_file.h"
+#include "fleet/state_changes.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -33,8 +35,43 @@ std::string first_few(const std::vector<std::string>& addresses) {
 FleetPoller::FleetPoller(const SnmpOptions& options, FleetSettings settings)
     : options_(options),
       settings_(std::move(settings)),
-      roster_(settings_.forget_after, static_cast<std::size_t>(std::max(settings_.max_discovered, 0))) {
-    for (const std::string& address : settings_.named) roster_.add_named(canonical_address(address));
+      roster_(settings_.forget_after, static_cast<std::size_t>(std::max(settings_.max_discovered, 0)),
+              settings_.retry_limit) {
+    auto [named, file] = read_named();
+    for (const std::string& address : named) roster_.add_named(address);
+    fleet_file_ = std::move(file);
+}
+
+std::pair<std::vector<std::string>, std::shared_ptr<const FleetFile>> FleetPoller::read_named() const {
+    std::vector<std::string> named;
+    for (const std::string& address : settings_.named) named.push_back(canonical_address(address));
+    if (!settings_.printer_list_file.empty()) {
+        for (const std::string& address : read_printer_list(settings_.printer_list_file)) named.push_back(address);
+    }
+    auto file = std::make_shared<const FleetFile>(
+        settings_.fleet_file.empty() ? FleetFile(options_) : FleetFile::load(settings_.fleet_file, options_));
+    named.insert(named.end(), file->addresses().begin(), file->addresses().end());
+    return {named, file};
+}
+
+bool FleetPoller::reload() {
+    try {
+        auto [named, file] = read_named();
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto [added, removed] = roster_.set_named(named);
+        fleet_file_ = std::move(file);
+        log_line("Reloaded the fleet: " + std::to_string(added) + " printers added, " + std::to_string(removed) +
+                 " removed, " + std::to_string(roster_.printers().size()) + " in the fleet");
+        return true;
+    } catch (const ToolError& refused) {
+        log_line(std::string("Reload refused, the fleet stays as it was: ") + refused.what());
+        return false;
+    }
+}
+
+std::shared_ptr<const FleetFile> FleetPoller::fleet_file() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fleet_file_;
 }
 
 FleetPoller::~FleetPoller() {
@@ -47,6 +84,12 @@ FleetPoller::~FleetPoller() {
 }
 
 void FleetPoller::start() { thread_ = std::thread([this] { run(); }); }
+
+bool FleetPoller::names(const std::string& address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const FleetPrinter* printer = roster_.printer(address);
+    return printer != nullptr && printer->named;
+}
 
 FleetSnapshot FleetPoller::snapshot() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -108,11 +151,14 @@ void FleetPoller::note_counter_resets(const std::string& address, PrinterPoll& p
 
 void FleetPoller::poll_all() {
     std::vector<std::string> addresses;
+    std::shared_ptr<const FleetFile> credentials;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const FleetPrinter& printer : roster_.printers()) addresses.push_back(printer.address);
+        addresses = roster_.begin_cycle();
+        credentials = fleet_file_;
         cycle_.number += 1;
         cycle_.total = addresses.size();
+        cycle_.waiting = roster_.waiting();
         cycle_.polled = cycle_.answered = 0;
         cycle_.running = true;
         cycle_.started = WallClock::now();
@@ -121,9 +167,16 @@ void FleetPoller::poll_all() {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; !stopping() && (i = next.fetch_add(1)) < addresses.size();) {
-            auto poll = std::make_shared<PrinterPoll>(poll_printer(addresses[i], options_));
+            auto poll = std::make_shared<PrinterPoll>(
+                poll_printer(addresses[i], credentials->options_for(addresses[i]), true, settings_.low_fraction));
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
+            if (const FleetPrinter* printer = roster_.printer(addresses[i])) {
+                for (const std::string& line :
+                     state_changes(addresses[i], printer->last.get(), printer->last_answer.get(), *poll)) {
+                    log_line(line);
+                }
+            }
             note_counter_resets(addresses[i], *poll);
             if (poll->answered) cycle_.answered += 1;
             cycle_.polled += 1;
@@ -138,11 +191,13 @@ void FleetPoller::poll_all() {
     std::lock_guard<std::mutex> lock(mutex_);
     cycle_.running = false;
     cycle_.last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char summary[160];
+    char summary[200];
     std::snprintf(summary, sizeof summary, "Poll %llu: %zu of %zu printers answered in %.2f s",
                   static_cast<unsigned long long>(cycle_.number), cycle_.answered, cycle_.total,
                   cycle_.last_seconds);
-    log_line(summary);
+    log_line(summary + (cycle_.waiting == 0 ? std::string()
+                                            : "; " + std::to_string(cycle_.waiting) +
+                                                  " silent printers wait for a later cycle"));
     for (const std::string& address : roster_.forget_silent()) {
         log_line("Forgot " + address + ": found by a discovery, it has not answered " +
                  std::to_string(settings_.forget_after) + " polls in a row (--forget-after)");

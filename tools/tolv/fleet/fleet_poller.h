@@ -2,17 +2,21 @@
 // administrator names, polled in the background every interval by a few
 // workers at a time. Each printer keeps its last poll and the last poll
 // it answered, so a silent printer is still shown with what it said last
-// (a discovered one until the roster lets it go: fleet_roster.h).
+// (a discovered one until the roster lets it go: fleet_roster.h). Each
+// printer is read with its own credentials (fleet_file.h); reload() reads
+// the files of the fleet again while it runs.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fleet/fleet_file.h"
 #include "fleet/fleet_roster.h"
 #include "printer_report.h"
 #include "snmp_options.h"
@@ -20,13 +24,17 @@
 namespace tolv::tool {
 
 struct FleetSettings {
-    std::vector<std::string> named;  // from the command line and --printers FILE
+    std::vector<std::string> named;  // from the command line
+    std::string printer_list_file;   // --printers FILE: more printers, one address a line
+    std::string fleet_file;          // --fleet FILE: printers and their credentials
     bool discover = true;            // also poll what a discovery finds, each cycle
     FindRequest find;
     std::chrono::seconds interval{60};
     int workers = 4;
     int forget_after = 10;     // polls in a row a discovered printer may miss before it leaves
     int max_discovered = 256;  // discovered printers the fleet holds at most
+    int retry_limit = 16;      // cycles a silent printer waits at most for its next poll
+    double low_fraction = kDefaultLowFraction;  // a supply at or below it reads as low (--low)
 };
 
 struct FleetCycle {
@@ -34,6 +42,7 @@ struct FleetCycle {
     std::size_t total = 0;     // printers of the running (or last) cycle
     std::size_t polled = 0;    // of those, polled so far
     std::size_t answered = 0;  // of those, answered
+    std::size_t waiting = 0;   // silent printers not asked in this cycle
     bool running = false;
     WallClock::time_point started;
     double last_seconds = 0;   // how long the last complete cycle took
@@ -49,7 +58,10 @@ struct FleetSnapshot {
 
 class FleetPoller {
 public:
-    // Throws ToolError for a named address that is not one (printer_address.h).
+    // `options` are the command line's: they read the discovery, and the
+    // printers the fleet file gives no credentials. Throws ToolError for a
+    // named address that is not one (printer_address.h) or a file that
+    // cannot be read or is refused.
     FleetPoller(const SnmpOptions& options, FleetSettings settings);
     ~FleetPoller();  // stops polling (a poll under way ends first)
     FleetPoller(const FleetPoller&) = delete;
@@ -58,6 +70,17 @@ public:
     // Starts the background polling.
     void start();
     FleetSnapshot snapshot() const;
+    // Reads the --printers and --fleet files again: printers still named keep
+    // their polls, new ones join, the others named before leave. A file
+    // that is refused leaves the fleet as it was. Logs what came of it;
+    // false when refused.
+    bool reload();
+    // The fleet file in force (an empty one without --fleet): the
+    // credentials of a reading on request.
+    std::shared_ptr<const FleetFile> fleet_file() const;
+    // The administrator names the printer at the address (the command
+    // line, --printers or --fleet), rather than a discovery finding it.
+    bool names(const std::string& address) const;
 
 private:
     void run();
@@ -67,6 +90,9 @@ private:
     // printer's last answer, and keeps them in its report (under mutex_).
     void note_counter_resets(const std::string& address, PrinterPoll& poll);
     bool stopping() const;
+    // The printers named by the command line and the files, and the fleet
+    // file; throws ToolError.
+    std::pair<std::vector<std::string>, std::shared_ptr<const FleetFile>> read_named() const;
 
     const SnmpOptions options_;
     const FleetSettings settings_;
@@ -74,6 +100,7 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     FleetRoster roster_;
+    std::shared_ptr<const FleetFile> fleet_file_;
     FleetCycle cycle_;
     std::string discovery_error_;
     std::thread thread_;

@@ -1,6 +1,9 @@
 #include "fleet/fleet_view.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -16,24 +19,41 @@ const std::set<std::string> kStoppingErrors = {
     "marker supply missing", "output full",
 };
 
+// The first of the texts that is not empty; else "what N".
+std::string named(std::initializer_list<const json*> texts, const std::string& what, const json& number) {
+    for (const json* text : texts) {
+        if (text->is_string() && !text->get<std::string>().empty()) return text->get<std::string>();
+    }
+    return what + " " + (number.is_number() ? number.dump() : "?");
+}
+
+// A supply's name: its description, else its colour, else its index.
+std::string supply_name(const json& supply) {
+    return named({&supply["description"], &supply["colour"]}, "supply", supply.value("index", json()));
+}
+
 json lowest_toner(const json& supplies) {
     json lowest = nullptr;
     for (const json& supply : supplies) {
         if (!is_marking_supply(supply["type"]) || supply["percent"].is_null()) continue;
         if (lowest.is_null() || supply["percent"] < lowest["percent"]) {
-            lowest = {{"description", supply["description"]}, {"percent", supply["percent"]}};
+            lowest = {{"description", supply_name(supply)},
+                      {"percent", supply["percent"]},
+                      {"state", supply.value("state", "")}};
         }
     }
     return lowest;
 }
 
-json low_trays(const json& trays) {
+// A tray's name: its name, else its description, else its row (from 1).
+json low_trays(const json& trays, double low_fraction) {
     json low = json::array();
-    for (const json& tray : trays) {
-        const std::string name = tray["name"].get<std::string>().empty() ? tray["description"] : tray["name"];
+    for (std::size_t i = 0; i < trays.size(); ++i) {
+        const json& tray = trays[i];
+        const std::string name = named({&tray["name"], &tray["description"]}, "tray", json(i + 1));
         if (tray["currentLevel"] == 0) {
             low.push_back({{"name", name}, {"words", "empty"}});
-        } else if (!tray["percent"].is_null() && tray["percent"] <= kLowPercent) {
+        } else if (!tray["percent"].is_null() && tray["percent"].get<int>() <= low_fraction * 100 + 1e-9) {
             low.push_back({{"name", name}, {"words", "low (" + std::to_string(tray["percent"].get<int>()) + "%)"}});
         }
     }
@@ -72,10 +92,11 @@ const char* attention_of(const json& row) {
     const json& toner = row["lowestToner"];
     bool stopped = !alerts.is_null() && alerts["critical"] > 0;
     for (const json& error : errors) stopped = stopped || kStoppingErrors.count(error) != 0;
-    if (!toner.is_null() && toner["percent"] == 0) stopped = true;
+    // The toner's state says it, at the fraction tolv serve --low sets.
+    if (!toner.is_null() && (toner["percent"] == 0 || toner["state"] == "empty")) stopped = true;
     if (stopped) return "critical";
     const bool warned = (!alerts.is_null() && alerts["warning"] > 0) || !errors.empty() ||
-                        !row["lowTrays"].empty() || (!toner.is_null() && toner["percent"] <= kLowPercent) ||
+                        !row["lowTrays"].empty() || (!toner.is_null() && toner["state"] == "low") ||
                         !row["failedSections"].empty();
     return warned ? "warning" : "ok";
 }
@@ -91,7 +112,14 @@ json seconds_since(WallClock::time_point then, WallClock::time_point now) {
     return std::max(0.0, std::chrono::duration<double>(now - then).count());
 }
 
-json row_of(const FleetPrinter& printer, WallClock::time_point now) {
+// Names compared as people read them: "lobby" beside "Lobby".
+std::string sort_key(const json& text) {
+    std::string key = text.is_string() ? text.get<std::string>() : "";
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+json row_of(const FleetPrinter& printer, WallClock::time_point now, double low_fraction) {
     json row = {{"address", printer.address},
                 {"named", printer.named},
                 {"answered", printer.last && printer.last->answered},
@@ -112,7 +140,7 @@ json row_of(const FleetPrinter& printer, WallClock::time_point now) {
         row["statusText"] = from("state", [&] { return report["state"]["statusText"]; });
         row["errors"] = from("state", [&] { return report["state"]["errors"]; });
         row["lowestToner"] = from("supplies", [&] { return lowest_toner(report["supplies"]); });
-        row["lowTrays"] = from("inputTrays", [&] { return low_trays(report["inputTrays"]); });
+        row["lowTrays"] = from("inputTrays", [&] { return low_trays(report["inputTrays"], low_fraction); });
         row["alerts"] = from("alerts", [&] { return alert_counts(report["alerts"]); });
         row["mostSevereAlert"] = from("alerts", [&] { return most_severe_alert(report["alerts"]); });
         for (const char* key : {"serialNumber", "firmware", "upTimeSeconds"}) {
@@ -143,10 +171,17 @@ json row_of(const FleetPrinter& printer, WallClock::time_point now) {
 
 bool is_marking_supply(int type) { return type == 3 || type == 5 || type == 6 || type == 21; }
 
-json fleet_view(const FleetSnapshot& snapshot) {
+json fleet_view(const FleetSnapshot& snapshot, double low_fraction) {
     std::vector<json> rows;
-    for (const FleetPrinter& printer : snapshot.printers) rows.push_back(row_of(printer, snapshot.taken));
-    std::stable_sort(rows.begin(), rows.end(), [](const json& a, const json& b) { return rank_of(a) < rank_of(b); });
+    for (const FleetPrinter& printer : snapshot.printers) rows.push_back(row_of(printer, snapshot.taken, low_fraction));
+    // Attention first, then by name; a printer with no name yet by its address.
+    std::sort(rows.begin(), rows.end(), [](const json& a, const json& b) {
+        const int rank_a = rank_of(a), rank_b = rank_of(b);
+        if (rank_a != rank_b) return rank_a < rank_b;
+        const std::string name_a = sort_key(a["name"]), name_b = sort_key(b["name"]);
+        if (name_a != name_b) return name_a < name_b;
+        return a["address"].get<std::string>() < b["address"].get<std::string>();
+    });
     const FleetCycle& cycle = snapshot.cycle;
     return {{"interval", snapshot.interval.count()},
             {"cycle",
@@ -158,6 +193,20 @@ json fleet_view(const FleetSnapshot& snapshot) {
               {"lastSeconds", cycle.last_seconds}}},
             {"discoveryError", snapshot.discovery_error},
             {"printers", rows}};
+}
+
+std::string fleet_etag(const json& view) {
+    // FNV-1a over the view as sent, the ages left out: they grow with the
+    // clock, not with anything a printer said.
+    json still = view;
+    for (json& row : still["printers"]) row.erase("lastAnswerSeconds");
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : still.dump(-1, ' ', false, json::error_handler_t::replace)) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    return tag;
 }
 
 }  // namespace tolv::tool

@@ -24,7 +24,7 @@ std::string model_of(const json& devices, const json& system) {
 
 // Reads each section of a bound printer; a section that fails is null in
 // the report, and why is kept.
-void read_sections(PrinterPoll& poll, PrinterSession& session) {
+void read_sections(PrinterPoll& poll, PrinterSession& session, double low_fraction) {
     json& report = poll.report;
     const auto read = [&poll, &report](const char* section, const std::function<json()>& reader) {
         try {
@@ -40,7 +40,7 @@ void read_sections(PrinterPoll& poll, PrinterSession& session) {
     read("markers", [&] { return read_markers(session); });
     read("devices", [&] { return read_devices(session); });
     read("state", [&] { return read_printer_state(session); });
-    read("supplies", [&] { return read_supplies(session); });
+    read("supplies", [&] { return read_supplies(session, low_fraction); });
     read("inputTrays", [&] { return read_input_trays(session); });
     read("alerts", [&] { return read_alerts(session); });
     // Jobs are in the supported model's own MIB only.
@@ -54,25 +54,26 @@ void read_sections(PrinterPoll& poll, PrinterSession& session) {
 
 // What the printer's page shows, with the sections read already: the page
 // is answered from it and never reads the printer itself.
-json read_page(const PrinterPoll& poll, PrinterSession& session) {
+json read_page(const PrinterPoll& poll, PrinterSession& session, double low_fraction) {
     json known = json::object();
     for (const char* section : {"state", "markers", "supplies", "inputTrays", "alerts", "devices"}) {
         if (poll.has(section)) known[section] = poll.report[section];
     }
     if (poll.has("system")) known["identity"] = poll.report["system"];
-    return read_printer_page(session, known);
+    return read_printer_page(session, known, low_fraction);
 }
 }  // namespace
 
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options) {
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page,
+                         double low_fraction) {
     PrinterPoll poll;
     const auto started = std::chrono::steady_clock::now();
     try {
         PrinterSession session(options);
         session.bind_fitting(address);
         poll.answered = true;
-        read_sections(poll, session);
-        poll.page = read_page(poll, session);
+        read_sections(poll, session, low_fraction);
+        if (with_page) poll.page = read_page(poll, session, low_fraction);
     } catch (const ToolError& error) {
         poll.error = error.what();
         poll.error_code = error.code();

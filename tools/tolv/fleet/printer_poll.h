@@ -10,6 +10,7 @@
 #include <string>
 
 #include "snmp_options.h"
+#include "supply_reading.h"
 
 namespace tolv::tool {
 
@@ -31,7 +32,8 @@ struct PrinterPoll {
     //    "jobs": number, or null where the printer's jobs are not read (another maker),
     //    "counterResets": [...] page counters that went back since the printer's last answer}
     nlohmann::json report;
-    // When answered: what the printer's page shows (printer_page_report.h).
+    // When answered and asked for: what the printer's page shows
+    // (printer_page_report.h).
     nlohmann::json page;
 
     // The section was read in this poll.
@@ -43,7 +45,10 @@ struct PrinterPoll {
 
 // Reads the printer with the reading that fits it (the supported model's,
 // or the standard MIBs' for another maker); never throws for the
-// printer's failures, which land in `error` or `sections`.
-PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options);
+// printer's failures, which land in `error` or `sections`. Without
+// `with_page`, the page is not read (a probe shows the report only). A
+// supply at or below `low_fraction` reads as low.
+PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, bool with_page = true,
+                         double low_fraction = kDefaultLowFraction);
 
 }  // namespace tolv::tool

@@ -1,0 +1,243 @@
+// The fleet file: which credentials each printer is read with, what may be
+// read on request, and every mistake refused with the file's name and line
+// (never with a secret in the message).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "fleet/fleet_file.h"
+#include "tool_error.h"
+
+using namespace tolv::tool;
+
+namespace {
+const char* const kFleet = R"(# the example of the README
+credentials:
+  office:
+    version: 2c
+    community: office-secret
+    default: true
+  old:
+    version: 1
+    community: old-secret
+  secure:
+    version: 3
+    user: monitor
+    level: authPriv
+    auth_protocol: SHA
+    auth_passphrase: "auth-secret"
+    priv_protocol: AES
+    priv_passphrase: "priv-secret"
+    context: printers
+printers:
+  - address: 192.0.2.10
+    credentials: secure
+  - address: 192.0.2.11
+  - range: 192.0.2.0/24
+    credentials: old
+  - range: 192.0.2.128/25
+    credentials: secure
+  - range: 2001:db8::/32
+  - address: 2001:DB8::20
+    credentials: old
+)";
+
+SnmpOptions command_line() {
+    SnmpOptions options;
+    options.community = "command-line";
+    options.timeout_seconds = 3;
+    options.any_model = true;
+    return options;
+}
+
+// Who reads a printer: the set's community, or its v3 user.
+std::string who(const SnmpOptions& options) {
+    return options.version + " " + (options.version == "3" ? options.security_name : options.community);
+}
+}  // namespace
+
+TEST(FleetFile, EachPrinterGetsItsSetItsRangesOrTheDefault) {
+    const FleetFile fleet = FleetFile::parse(kFleet, "fleet.yml", command_line());
+    EXPECT_EQ(fleet.addresses(), (std::vector<std::string>{"192.0.2.10", "192.0.2.11", "2001:db8::20"}));
+    const std::pair<const char*, const char*> cases[] = {
+        {"192.0.2.10", "3 monitor"},          // its own set, over its range's
+        {"192.0.2.11", "2c office-secret"},   // named without a set: the default, not its range's
+        {"192.0.2.12", "1 old-secret"},       // found in a range
+        {"192.0.2.200", "3 monitor"},         // the narrowest range that holds it
+        {"2001:db8::20", "1 old-secret"},
+        {"2001:db8::21", "2c office-secret"}, // a range without a set
+        {"203.0.113.5", "2c office-secret"},  // elsewhere: the default
+    };
+    for (const auto& [address, expected] : cases) EXPECT_EQ(who(fleet.options_for(address)), expected) << address;
+
+    const SnmpOptions secure = fleet.options_for("192.0.2.10");
+    EXPECT_EQ(secure.security_level, "authPriv");
+    EXPECT_EQ(secure.auth_protocol, "SHA");
+    EXPECT_EQ(secure.auth_passphrase, "auth-secret");
+    EXPECT_EQ(secure.priv_protocol, "AES");
+    EXPECT_EQ(secure.priv_passphrase, "priv-secret");
+    EXPECT_EQ(secure.context, "printers");
+    EXPECT_EQ(secure.timeout_seconds, 3);  // the rest stays the command line's
+    EXPECT_TRUE(secure.any_model);
+    EXPECT_TRUE(fleet.holds_secret());
+}
+
+TEST(FleetFile, WithoutADefaultSetTheCommandLineReadsTheRest) {
+    const FleetFile fleet = FleetFile::parse("credentials:\n  old: {version: 1, community: old-secret}\n"
+                                             "printers:\n  - address: 192.0.2.10\n  - address: 192.0.2.11\n"
+                                             "    credentials: old\n",
+                                             "fleet.yml", command_line());
+    EXPECT_EQ(who(fleet.options_for("192.0.2.10")), "1 command-line");
+    EXPECT_EQ(who(fleet.options_for("192.0.2.11")), "1 old-secret");
+    EXPECT_EQ(who(FleetFile(command_line()).options_for("192.0.2.10")), "1 command-line");  // no file
+    EXPECT_EQ(who(FleetFile::parse("", "empty.yml", command_line()).options_for("192.0.2.10")), "1 command-line");
+}
+
+// What a reading on request (/probe) may read, and with what.
+TEST(FleetFile, CredentialsForAReadingOnRequest) {
+    const FleetFile fleet = FleetFile::parse(kFleet, "fleet.yml", command_line());
+    struct Case {
+        const char* address;
+        const char* auth;
+        const char* expected;  // "" none
+    };
+    const Case cases[] = {
+        {"192.0.2.10", "", "3 monitor"},           {"192.0.2.10", "office", "2c office-secret"},
+        {"192.0.2.77", "", "1 old-secret"},        {"192.0.2.77", "secure", "3 monitor"},
+        {"2001:db8:1::9", "", "2c office-secret"}, {"192.0.2.10", "nosuchset", ""},
+        {"192.0.3.1", "", ""},                     {"192.0.3.1", "office", ""},  // outside the file: never
+        {"127.0.0.1", "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<SnmpOptions> options = fleet.credentials_for(c.address, c.auth);
+        EXPECT_EQ(options ? who(*options) : "", c.expected) << c.address << " auth=" << c.auth;
+    }
+    EXPECT_FALSE(FleetFile(command_line()).credentials_for("192.0.2.10"));  // no file: nothing on request
+    // A set by its name, for an address a token opens beyond the file.
+    EXPECT_EQ(who(*fleet.credential_set("office")), "2c office-secret");
+    EXPECT_FALSE(fleet.credential_set("nosuchset"));
+}
+
+TEST(FleetFile, RefusesEachMistakeWithItsLine) {
+    struct Case {
+        const char* text;
+        const char* message;  // after "fleet.yml:"
+    };
+    const Case cases[] = {
+        {"printers:\n  - address: 192.0.2.10\n    name: lobby\n",
+         "3: unknown key \"name\" in a printer (address, range, credentials)"},
+        {"printer:\n  - address: 192.0.2.10\n", "1: unknown key \"printer\" in the fleet file (credentials, printers)"},
+        {"printers:\n  - address: 192.0.2.10\n    credentials: nosuch\n",
+         "3: no credentials are named \"nosuch\""},
+        {"printers:\n  - address: 192.0.2.300\n", "2: bad address \"192.0.2.300\""},
+        {"printers:\n  - address: printer.example\n", "2: bad address \"printer.example\""},
+        {"printers:\n  - range: 192.0.2.0/33\n", "2: bad range \"192.0.2.0/33\": the prefix length must be 0 to 32"},
+        {"printers:\n  - range: 192.0.2.1/24\n", "2: bad range \"192.0.2.1/24\""},
+        {"printers:\n  - address: 192.0.2.10\n  - address: 192.0.2.010\n", "3: bad address"},
+        {"printers:\n  - address: 192.0.2.10\n  - address: 192.0.2.10\n",
+         "3: 192.0.2.10 is listed twice (first at line 2)"},
+        {"printers:\n  - address: FE80::1\n  - address: fe80::1\n", "3: fe80::1 is listed twice (first at line 2)"},
+        {"printers:\n  - address: 192.0.2.10\n    range: 192.0.2.0/24\n", "2: a printer entry has either an address"},
+        {"printers:\n  - credentials: office\n", "2: a printer entry has either an address"},
+        {"printers:\n  address: 192.0.2.10\n", "2: printers is a list"},
+        {"printers:\n  - 192.0.2.10\n", "2: a printer is a mapping"},
+        {"credentials:\n  a: {version: 1, community: x, default: true}\n  b: {version: 1, community: y, default: yes}\n",
+         "3: \"b\" and \"a\" (line 2) are both the default; at most one set is"},
+        {"credentials:\n  a:\n    version: 1\n    community: x\n    default: maybe\n", "5: default is true or false"},
+        {"credentials:\n  a:\n    version: 2\n    community: x\n", "3: version \"2\": 1 | 2c | 3"},
+        {"credentials:\n  a:\n    community: x\n", "3: the credentials \"a\" need a version"},
+        {"credentials:\n  a:\n    version: 2c\n", "3: the credentials \"a\" need a community (version 2c)"},
+        {"credentials:\n  a:\n    version: 1\n    community: \"\"\n", "4: \"community\" is empty"},
+        {"credentials:\n  a:\n    version: 1\n    community: x\n    user: monitor\n",
+         "5: \"user\" is for version 3; version 1 has a community"},
+        {"credentials:\n  a:\n    version: 3\n    level: noAuthNoPriv\n", "3: the credentials \"a\" need a user"},
+        {"credentials:\n  a:\n    version: 3\n    user: m\n    community: x\n",
+         "5: \"community\" is for versions 1 and 2c"},
+        {"credentials:\n  a:\n    version: 3\n    user: m\n    level: authNoPriv\n    auth_protocol: SHA\n",
+         "3: the credentials \"a\" need auth_passphrase (level authNoPriv)"},
+        {"credentials:\n  a:\n    version: 3\n    user: m\n    auth_protocol: SHA\n    auth_passphrase: long-enough\n",
+         "5: \"auth_protocol\" is not used at level noAuthNoPriv"},
+        {"credentials:\n  a:\n    version: 3\n    user: m\n    level: authNoPriv\n    auth_protocol: SHA\n"
+         "    auth_passphrase: long-enough\n    priv_passphrase: long-enough\n",
+         "8: \"priv_passphrase\" is not used at level authNoPriv"},
+        {"credentials:\n  a:\n    version: 3\n    user: m\n    level: authPriv\n    auth_protocol: SHA\n"
+         "    auth_passphrase: long-enough\n    priv_protocol: 3DES\n    priv_passphrase: long-enough\n",
+         "8: priv_protocol \"3DES\": DES | AES"},
+        {"credentials:\n  a:\n    version: 3\n    user: m\n    level: authNoPriv\n    auth_protocol: SHA\n"
+         "    auth_passphrase: short\n",
+         "7: \"auth_passphrase\" needs at least 8 characters"},
+        {"credentials:\n  a:\n    version: 3\n    user: m\n    level: AuthPriv\n", "5: level \"AuthPriv\""},
+        {"credentials:\n  a:\n    version: 1\n    community: x\n    version: 3\n", "5: \"version\" is given twice"},
+        {"credentials:\n  a:\n    version: 1\n    community: [x, y]\n", "4: community must be a single value"},
+        {"credentials:\n  a:\n    version: 1\n    community: x\n    colour: blue\n", "5: unknown key \"colour\""},
+        {"printers:\n  - address: 192.0.2.10\n   credentials: x\n", "3: not YAML"},
+        {"- 192.0.2.10\n", "1: the fleet file is a mapping"},
+    };
+    for (const Case& c : cases) {
+        try {
+            FleetFile::parse(c.text, "fleet.yml", {});
+            ADD_FAILURE() << "accepted:\n" << c.text;
+        } catch (const ToolError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("fleet.yml:" + std::string(c.message), 0), 0u) << message << "\n" << c.text;
+        }
+    }
+}
+
+// A mistake next to a secret quotes the key, never the secret.
+TEST(FleetFile, ARefusalQuotesNoSecret) {
+    const char* const texts[] = {
+        ("credentials:\n  a:\n    version: 3\n    user: m\n    level: authNoPriv\n    auth_protocol: SHA\n"
+         "    auth_passphrase: sEcReT1\n"),
+        "credentials:\n  a:\n    version: 3\n    user: m\n    auth_protocol: SHA\n    auth_passphrase: sEcReT123\n",
+        "credentials:\n  a:\n    version: 3\n    user: m\n    community: sEcReT\n",
+        "credentials:\n  a:\n    version: 1\n    community: sEcReT\n    level: authPriv\n",
+    };
+    for (const char* text : texts) {
+        try {
+            FleetFile::parse(text, "fleet.yml", {});
+            ADD_FAILURE() << "accepted:\n" << text;
+        } catch (const ToolError& error) {
+            EXPECT_EQ(std::string(error.what()).find("sEcReT"), std::string::npos) << error.what();
+        }
+    }
+}
+
+// As ssh with a private key: a file of secrets that others may read is
+// refused; one without a secret may be read by anyone.
+TEST(FleetFile, RefusesSecretsThatOthersMayRead) {
+    char folder[] = "/tmp/fleet-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string secret = std::string(folder) + "/secret.yml", open = std::string(folder) + "/open.yml";
+    std::ofstream(secret) << kFleet;
+    std::ofstream(open) << "credentials:\n  v3: {version: 3, user: monitor}\nprinters:\n  - range: 192.0.2.0/24\n";
+    struct Case {
+        const std::string& path;
+        mode_t mode;
+        bool refused;
+    };
+    const Case cases[] = {{secret, 0600, false}, {secret, 0400, false}, {secret, 0640, true},
+                          {secret, 0604, true},  {secret, 0620, true},  {open, 0644, false}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+        try {
+            FleetFile::load(c.path, {});
+            EXPECT_FALSE(c.refused) << c.path << " " << std::oct << c.mode;
+        } catch (const ToolError& error) {
+            EXPECT_TRUE(c.refused) << error.what();
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+            EXPECT_EQ(std::string(error.what()),
+                      c.path + ": holds communities or pass phrases, and its group or others have access to it (mode " +
+                          mode + "); let only its owner read it: chmod 600 " + c.path);
+        }
+    }
+    EXPECT_THROW(FleetFile::load(std::string(folder) + "/none.yml", {}), ToolError);
+    EXPECT_THROW(FleetFile::load(folder, {}), ToolError);  // a folder is no empty fleet
+    std::remove(secret.c_str());
+    std::remove(open.c_str());
+    rmdir(folder);
+}

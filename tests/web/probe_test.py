@@ -1,0 +1,278 @@
+#!/usr/bin/python3
+"""GET /probe of tolv serve: one printer read now, in the Prometheus text
+format, as Prometheus' multi-target exporters answer. Who may probe what:
+the fleet's own printers, or any address with the bearer token; a probe a
+server refuses sends nothing (a UDP socket of this test's own on port 161
+of 127.0.0.88 listens, so the test runs as root, as CI does). And a real
+Prometheus (Debian's) that splits the simulated printers over two servers
+by hashmod, and one that sends the token.
+
+    tests/web/probe_test.py TOLV
+"""
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+import tolv_server
+from prometheus_test import Prometheus
+from tolv_server import QT58, Serving, TemporaryFiles, Trap, raw_response, samples
+
+SILENT = "127.0.0.99"
+OUTSIDE = "127.0.0.88"  # no printer: this test's own socket
+TOKEN = "probe-token-of-the-tests-0123456789"
+PRINTERS_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "printers.sh")
+TIMESTAMPS = ("tolv_probe_duration_seconds", "tolv_printer_poll_duration_seconds",
+              "tolv_printer_last_answer_timestamp_seconds", "tolv_printer_boot_timestamp_seconds")
+
+
+def of_printer(found, address):
+    return {key: value for key, value in found.items() if ("printer", address) in key[1]}
+
+
+def probe(server, query, headers=None):
+    """(status, headers, body text) of GET /probe?QUERY."""
+    status, answer, body = raw_response(server.base, "/probe?" + query, headers=headers)
+    return status, answer, body.decode()
+
+
+def bearer(token):
+    return {"Authorization": f"Bearer {token}"}
+
+
+class WithToken(TemporaryFiles):
+    def setUp(self):
+        super().setUp()
+        self.token_file = self.file("token", TOKEN + "\n")
+
+
+class ProbeAnswers(WithToken, unittest.TestCase):
+    """What a probe answers, and who may ask for it."""
+
+    def test_a_probe_answers_as_the_metrics_do_for_a_printer_of_the_fleet(self):
+        with Serving("--no-discovery", QT58, SILENT, "--interval", "600", "-t", "2", "-r", "1") as server:
+            server.wait_for_first_poll()
+            status, headers, body = probe(server, f"target={QT58}")
+            self.assertEqual(status, 200, body)
+            self.assertEqual(headers["Content-Type"], "text/plain; version=0.0.4; charset=utf-8")
+            probed = samples(body)
+            self.assertEqual(probed[("tolv_probe_success", frozenset())], 1)
+            self.assertGreater(probed[("tolv_probe_duration_seconds", frozenset())], 0)
+            # The same series, named and labelled alike, with the same values
+            # (but for the times of the two readings).
+            polled = of_printer(samples(server.metrics()[1]), QT58)
+            self.assertEqual(set(of_printer(probed, QT58)), set(polled))
+            self.assertGreater(len(polled), 50)
+            for key, value in polled.items():
+                if key[0] not in TIMESTAMPS:
+                    self.assertEqual(probed[key], value, key)
+
+            # A printer that does not answer: a failed probe, and no levels.
+            status, _, body = probe(server, f"target={SILENT}")
+            self.assertEqual(status, 200, body)
+            silent = samples(body)
+            self.assertEqual(sorted(name for name, _ in silent),
+                             ["tolv_printer_poll_duration_seconds", "tolv_printer_up", "tolv_probe_duration_seconds",
+                              "tolv_probe_success"])
+            self.assertEqual(silent[("tolv_probe_success", frozenset())], 0)
+            self.assertEqual(silent[("tolv_printer_up", frozenset({("printer", SILENT)}))], 0)
+
+    def test_the_fleet_may_be_probed_and_other_addresses_with_the_token_only(self):
+        trap = Trap(OUTSIDE)
+        try:
+            with Serving("--no-discovery", QT58, "--interval", "600", "--probe-token-file", self.token_file) as server:
+                cases = [
+                    (f"target={OUTSIDE}", None, 403,
+                     f"target {OUTSIDE} is not a printer of this server's fleet, and the request carries no bearer "
+                     "token"),
+                    (f"target={OUTSIDE}", {"Authorization": f"Basic {TOKEN}"}, 403, "the bearer token is wrong"),
+                    ("", None, 400, "a probe names its printer: /probe?target=ADDRESS"),
+                    ("target=2130706434", bearer(TOKEN), 400, "target: bad address"),
+                    (f"target={OUTSIDE}:161", bearer(TOKEN), 400, "target: bad address"),
+                    ("target=255.255.255.255", bearer(TOKEN), 400, "is not the address of one printer"),
+                    ("target=224.0.0.1", bearer(TOKEN), 400, "is not the address of one printer"),
+                    ("target=0.0.0.0", bearer(TOKEN), 400, "is not the address of one printer"),
+                    ("target=ff02::1", bearer(TOKEN), 400, "is not the address of one printer"),
+                    (f"target={QT58}&auth=nosuch", None, 400, 'auth: the fleet has no credential set named "nosuch"'),
+                ]
+                for query, headers, status, reason in cases:
+                    with self.subTest(query=query, headers=headers):
+                        got, _, body = probe(server, query, headers)
+                        self.assertEqual(got, status, body)
+                        self.assertIn(reason, body)
+                        self.assertEqual(len(body.strip().splitlines()), 1, body)
+                # The server's own checks come first.
+                status, _, body = probe(server, f"target={QT58}", {"Host": "printers.evil.example"})
+                self.assertEqual(status, 403, body)
+                self.assertIn("is not a name of this server", body)
+                # Refused, the server sent nothing.
+                self.assertEqual(trap.heard(1.0), 0)
+                self.assertTrue(server.log_lines(
+                    rf"^refused 127\.0\.0\.1: GET /probe\?target={re.escape(OUTSIDE)}: 403 target {OUTSIDE} is not "))
+                # With the token, after the wrong one's wait, any address is read.
+                time.sleep(1.1)
+                status, _, body = probe(server, f"target={OUTSIDE}", bearer(TOKEN))
+                self.assertEqual(status, 200, body)
+                self.assertEqual(samples(body)[("tolv_probe_success", frozenset())], 0)
+                self.assertGreater(trap.heard(), 0)
+                self.assertEqual([line for line in server.lines if TOKEN in line], [])
+        finally:
+            trap.close()
+
+    def test_the_fleet_file_opens_its_ranges_and_names_the_credentials(self):
+        fleet = self.file("fleet.yml", "credentials:\n"
+                                       "  lobby:\n    version: 1\n    community: public\n    default: true\n"
+                                       "  wrong:\n    version: 1\n    community: not-the-community\n"
+                                       "printers:\n  - range: 127.0.0.0/29\n    credentials: lobby\n")
+        os.chmod(fleet, 0o600)
+        inkjet = "127.0.0.10"  # outside the range
+        with Serving("--no-discovery", "--fleet", fleet, "--interval", "600", "--probe-token-file", self.token_file,
+                     "-t", "2", "-r", "0") as server:
+            cases = [  # query, with the token, status, the printer answered
+                (f"target={QT58}", False, 200, 1),
+                (f"target={QT58}&auth=lobby", False, 200, 1),
+                (f"target={QT58}&auth=wrong", False, 200, 0),  # asked with the wrong community
+                (f"target={QT58}&auth=nosuch", False, 400, None),
+                (f"target={inkjet}", False, 403, None),
+                (f"target={inkjet}", True, 200, 1),
+                (f"target={inkjet}&auth=wrong", True, 200, 0),
+            ]
+            for query, with_token, status, answered in cases:
+                with self.subTest(query=query, with_token=with_token):
+                    got, _, body = probe(server, query, bearer(TOKEN) if with_token else None)
+                    self.assertEqual(got, status, body)
+                    if answered is not None:
+                        self.assertEqual(samples(body)[("tolv_probe_success", frozenset())], answered)
+            self.assertEqual([line for line in server.lines if "not-the-community" in line], [])
+
+    def test_wrong_tokens_are_slowed_and_logged_without_the_token(self):
+        with Serving("--no-discovery", "--interval", "600", "--probe-token-file", self.token_file, "-t", "2", "-r",
+                     "1") as server:
+            query = f"target={QT58}"
+            self.assertEqual(probe(server, query, bearer("guess-1"))[0], 403)
+            status, headers, body = probe(server, query, bearer(TOKEN))
+            self.assertEqual((status, headers["Retry-After"]), (429, "1"), body)
+            time.sleep(1.1)
+            status, headers, _ = probe(server, query, bearer("guess-2"))
+            self.assertEqual((status, headers["Retry-After"]), (403, "2"))
+            time.sleep(2.1)
+            status, _, body = probe(server, query, bearer(TOKEN))
+            self.assertEqual(status, 200, body)
+            self.assertEqual(samples(body)[("tolv_probe_success", frozenset())], 1)
+            lines = server.log_lines(r"^refused 127\.0\.0\.1: GET /probe")
+            self.assertEqual([re.sub(r": (\d+) .*", r": \1", line) for line in lines],
+                             [f"refused 127.0.0.1: GET /probe?target={QT58}: {status}" for status in (403, 429, 403)])
+            self.assertEqual([line for line in server.lines if "guess-" in line or TOKEN in line], [])
+
+    def test_a_server_without_a_token_probes_its_fleet_only(self):
+        with Serving("--no-discovery", QT58, "--interval", "600") as server:
+            status, _, body = probe(server, f"target={OUTSIDE}", bearer(TOKEN))
+            self.assertEqual((status, body), (403, f"target {OUTSIDE} is not a printer of this server's fleet\n"))
+            self.assertEqual(probe(server, f"target={QT58}")[0], 200)
+
+    def test_a_token_shorter_than_16_characters_stops_the_server(self):
+        short = self.file("short", "hunter2-hunter2\n")  # 15 characters
+        run = subprocess.run([tolv_server.TOLV, "serve", "--no-discovery", "--probe-token-file", short],
+                             capture_output=True, text=True, timeout=30)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(f"--probe-token-file: the secret in {short} has 15 characters; it needs at least 16",
+                      run.stderr)
+
+    def test_a_flood_of_probes_leaves_the_metrics_answering(self):
+        with Serving("--no-discovery", SILENT, "--interval", "600", "-t", "3", "-r", "0") as server:
+            server.wait_for_first_poll()
+            statuses = []
+            flood = [threading.Thread(target=lambda: statuses.append(probe(server, f"target={SILENT}")[0]))
+                     for _ in range(60)]  # within the 64 connections a client address may hold
+            for thread in flood:
+                thread.start()
+            try:
+                time.sleep(0.5)
+                started = time.monotonic()
+                status, _, _ = raw_response(server.base, "/metrics", timeout=2)
+                self.assertEqual(status, 200)
+                self.assertLess(time.monotonic() - started, 2)
+            finally:
+                for thread in flood:
+                    thread.join()
+            # A few probes went to the printer; the others were turned away at once.
+            self.assertEqual(set(statuses), {200, 503})
+            self.assertTrue(server.log_lines(rf"^refused 127\.0\.0\.1: GET /probe\?target={SILENT}: 503 "))
+
+
+def simulated_printers():
+    listed = subprocess.run([PRINTERS_SH, "list"], capture_output=True, text=True, check=True).stdout
+    return [line.split()[1] for line in listed.splitlines()]
+
+
+def probe_job(name, server, targets, extra=""):
+    """A scrape job of Prometheus that probes `targets` through `server`, as for any multi-target exporter.
+    Counting the 2,000 jobs of qt58-busy takes seconds."""
+    return (f"  - job_name: {name}\n"
+            f"    scrape_interval: 15s\n    scrape_timeout: 15s\n    metrics_path: /probe\n"
+            f"    static_configs:\n      - targets: {targets!r}\n"
+            f"    relabel_configs:\n{extra}"
+            f"      - source_labels: [__address__]\n        target_label: __param_target\n"
+            f"      - source_labels: [__param_target]\n        target_label: instance\n"
+            f"      - target_label: __address__\n        replacement: {server.base.split('//')[1]}\n")
+
+
+class ProbedByPrometheus(WithToken, unittest.TestCase):
+    def results(self, prometheus, query, count):
+        """{(label values of a result): value} of a query, once it has `count` results."""
+        def ready():
+            result = prometheus.api("query", query=query)["result"]
+            return result if len(result) >= count else None
+        return {tuple(r["metric"].values()): float(r["value"][1]) for r in prometheus.wait_until(ready, 90)}
+
+    def test_a_hashmod_split_probes_every_printer_through_one_server(self):
+        printers = simulated_printers()
+        # A range: the servers poll none of them themselves.
+        fleet = self.file("fleet.yml", "printers:\n  - range: 127.0.0.0/26\n")
+        timing = ("--interval", "600", "-t", "2", "-r", "1")
+        with Serving("--no-discovery", "--fleet", fleet, *timing) as first, \
+                Serving("--no-discovery", "--fleet", fleet, *timing) as second:
+            def split(part):
+                return (f"      - source_labels: [__address__]\n        modulus: 2\n        target_label: __tmp_hash\n"
+                        f"        action: hashmod\n"
+                        f"      - source_labels: [__tmp_hash]\n        regex: '{part}'\n        action: keep\n")
+            jobs = probe_job("printers-0", first, printers, split(0)) + probe_job("printers-1", second, printers,
+                                                                                split(1))
+            with Prometheus(scrape_configs=lambda folder: jobs) as prometheus:
+                scraped = self.results(prometheus, "count by (instance) (tolv_probe_success)", len(printers))
+                self.assertEqual(scraped, {(printer,): 1 for printer in printers})
+                # Each printer's own series name it as the target.
+                self.assertEqual(self.results(prometheus, "count by (printer) (tolv_printer_up)", len(printers)),
+                                 {(printer,): 1 for printer in printers})
+                by_job = self.results(prometheus, "count by (job) (tolv_probe_success)", 2)
+                self.assertEqual(sum(by_job.values()), len(printers))
+                self.assertEqual(set(by_job), {("printers-0",), ("printers-1",)})
+                up = self.results(prometheus, 'up{job=~"printers-.*"}', len(printers))
+                self.assertEqual(set(up.values()), {1})
+                self.assertEqual(prometheus.value(f'tolv_probe_success{{instance="{QT58}"}}'), 1)
+
+    def test_prometheus_sends_the_bearer_token(self):
+        with Serving("--no-discovery", "--interval", "600", "--probe-token-file", self.token_file) as server:
+            def jobs(folder):
+                credentials = os.path.join(folder, "tolv-token")
+                with open(credentials, "w") as out:
+                    out.write(TOKEN)
+                authorization = f"    authorization:\n      type: Bearer\n      credentials_file: {credentials}\n"
+                return (probe_job("with-token", server, [QT58]) + authorization +
+                        probe_job("without-token", server, [QT58]))
+            with Prometheus(scrape_configs=jobs) as prometheus:
+                up = self.results(prometheus, f'sum by (job) (up{{instance="{QT58}"}})', 2)
+                self.assertEqual(up, {("with-token",): 1, ("without-token",): 0})
+                self.assertEqual(prometheus.value(f'tolv_probe_success{{job="with-token",instance="{QT58}"}}'), 1)
+                self.assertEqual(
+                    prometheus.value(f'tolv_printer_supply_level_ratio{{printer="{QT58}",supply="Black Toner (K)"}}'),
+                    0.62)
+
+
+if __name__ == "__main__":
+    tolv_server.TOLV = sys.argv[1]
+    del sys.argv[1:2]
+    tolv_server.run_tests()
