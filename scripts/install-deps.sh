@@ -13,6 +13,7 @@ package_sets=(
   "Prometheus and snmp_exporter, the fleet's peers|prometheus prometheus-snmp-exporter"
   "a headless browser for the page tests|chromium chromium-driver python3-selenium curl"
   "the fleet file|libyaml-cpp-dev"
+  "Debian packages and the service unit (CPack, lintian, tolv.1, systemd-analyze)|dpkg-dev lintian help2man man-db systemd adduser"
 )
 
 installed() {

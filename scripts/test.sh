@@ -14,6 +14,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nul
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+echo "== Debian packages: built, lintian, installed in a scratch root with the service as its unit runs it"
+scripts/build-packages.sh build/package
+tests/packaging/check_packages.sh build/package/packages
+
 echo "== sanitizer build (address, undefined)"
 CC=clang CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLV_SANITIZE=ON -DTOLV_FUZZ=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
