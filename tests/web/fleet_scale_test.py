@@ -67,7 +67,10 @@ class ThousandPrinters(unittest.TestCase):
             with open(cls.listing, "w") as listing:
                 listing.write("".join(address(i) + "\n" for i in range(PRINTERS)))
             started = time.monotonic()
-            cls.server = Serving("--no-discovery", "--printers", cls.listing, "--workers", "16", "--interval", "3600")
+            # Four snmpsimd processes answer 980 printers: on a busy machine an
+            # answer may take seconds, which must not read as a silent printer.
+            cls.server = Serving("--no-discovery", "--printers", cls.listing, "--workers", "16", "--interval", "3600",
+                                 "-t", "5", "-r", "2")
             cls.server.__enter__()
             cls.fleet = cls.server.wait_for(lambda f: f["cycle"]["number"] >= 1 and not f["cycle"]["running"], 600)
             print(f"the first poll of {PRINTERS} printers took {time.monotonic() - started:.1f} s", file=sys.stderr)

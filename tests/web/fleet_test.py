@@ -169,6 +169,23 @@ class PartialAnswers(unittest.TestCase):
             self.assertEqual(sample(got, "tolv_printer_jobs", printer=REFUSING), 6)
             # No alert counts: zero would say it has none.
             self.assertFalse([k for k in got if k[0] == "tolv_printer_alerts"])
+            # Its page comes from the same poll: the part that failed is not
+            # read, the rest shows (the page does not read the printer again).
+            code, status = server.get(f"/api/printers/{REFUSING}/status")
+            self.assertEqual(code, 200)
+            self.assertIsNone(status["alerts"])
+            self.assertEqual(status["state"]["statusText"], "idle")
+            self.assertTrue(status["supplies"])
+            browser = headless_chromium(1200, 1600)
+            try:
+                browser.get(f"{server.base}/printer/{REFUSING}")
+                WebDriverWait(browser, 30).until(lambda b: b.find_elements(By.ID, "state"))
+                alerts = next(section for section in browser.find_elements(By.CSS_SELECTOR, "main section")
+                              if section.find_element(By.TAG_NAME, "h2").text == "Alerts")
+                self.assertIn("not read", alerts.text)
+                self.assertIn("Yellow Toner (Y)", browser.find_element(By.TAG_NAME, "main").text)
+            finally:
+                browser.quit()
 
 
 class LowFraction(unittest.TestCase):

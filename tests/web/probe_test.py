@@ -22,6 +22,7 @@ from prometheus_test import Prometheus
 from tolv_server import QT58, Serving, TemporaryFiles, Trap, raw_response, samples
 
 SILENT = "127.0.0.99"
+BUSY = "127.0.0.9"  # qt58-busy: 2,000 jobs
 OUTSIDE = "127.0.0.88"  # no printer: this test's own socket
 TOKEN = "probe-token-of-the-tests-0123456789"
 PRINTERS_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "printers.sh")
@@ -229,7 +230,9 @@ class ProbedByPrometheus(WithToken, unittest.TestCase):
         return {tuple(r["metric"].values()): float(r["value"][1]) for r in prometheus.wait_until(ready, 90)}
 
     def test_a_hashmod_split_probes_every_printer_through_one_server(self):
-        printers = simulated_printers()
+        # Not qt58-busy: counting its 2,000 jobs may outlast a scrape's
+        # time-out on a busy machine, and the split is what this tests.
+        printers = [printer for printer in simulated_printers() if printer != BUSY]
         # A range: the servers poll none of them themselves.
         fleet = self.file("fleet.yml", "printers:\n  - range: 127.0.0.0/26\n")
         timing = ("--interval", "600", "-t", "2", "-r", "1")

@@ -56,11 +56,13 @@ void read_sections(PrinterPoll& poll, PrinterSession& session, double low_fracti
 // What the printer's page shows, with the sections read already: the page
 // is answered from it and never reads the printer itself.
 json read_page(const PrinterPoll& poll, PrinterSession& session, double low_fraction) {
+    // A part that failed stays null ("not read"), as in the fleet: reading
+    // it again here would fail the whole page.
     json known = json::object();
     for (const char* section : {"state", "markers", "supplies", "inputTrays", "alerts", "devices"}) {
-        if (poll.has(section)) known[section] = poll.report[section];
+        if (poll.sections.count(section) != 0) known[section] = poll.report[section];
     }
-    if (poll.has("system")) known["identity"] = poll.report["system"];
+    if (poll.sections.count("system") != 0) known["identity"] = poll.report["system"];
     return read_printer_page(session, known, low_fraction);
 }
 }  // namespace
