@@ -160,6 +160,13 @@ std::int32_t TableWalk::take_bulk_answer(std::int32_t exchanged, bool* complete)
         repetitions_ = std::max<std::int32_t>(1, std::min(repetitions_, asked_rows) / 2);
         return kOk;
     }
+    // An error-status may come from an object the rows ran into past a
+    // table's end, which GetNext would never reach: fewer rows, down to
+    // one (what GetNext asks), before GetBulk is taken as refused.
+    if (exchanged == kOk && request_->get_error_status() != 0 && repetitions_ > 1 && asked_rows > 1) {
+        repetitions_ = std::max<std::int32_t>(1, std::min(repetitions_, asked_rows) / 2);
+        return kOk;
+    }
     const IPmsVarBindList* bindings = exchanged == kOk ? request_->get_bindings() : nullptr;
     const std::size_t count = bindings != nullptr ? bindings->get_count() : 0;
     const std::size_t columns = asked_.size();

@@ -25,9 +25,11 @@
 // answer cut short (fewer bindings than asked, as agents fit their message
 // size) only queues less: the next request asks on from each column's last
 // answer, and asks for as many rows as the agent fitted. tooBig halves the
-// rows asked. An agent that refuses GetBulk (an error-status, a time-out,
-// tooBig for a single row, an answer that cannot be one) makes the walk go
-// on with GetNext from where each column got to, and the walk says so.
+// rows asked, and so does an error-status (the rows may have run past a
+// table's end into an object the agent fails to read). An agent that
+// refuses GetBulk (an error-status for a single row, a time-out, tooBig for
+// a single row, an answer that cannot be one) makes the walk go on with
+// GetNext from where each column got to, and the walk says so.
 #pragma once
 
 #include <cstdint>

@@ -59,3 +59,13 @@ TEST(AddressRange, RefusesWhatIsNotARange) {
         }
     }
 }
+// C's address functions stop at a NUL: the junk after it must not pass
+// unseen, and the message shows the NUL escaped.
+TEST(AddressRange, RefusesANulInTheAddress) {
+    try {
+        AddressRange::parse(std::string("192.0.2.0\0junk/24", 17));
+        ADD_FAILURE() << "accepted an address with a NUL";
+    } catch (const ToolError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"192.0.2.0\\x00junk\" is not"), std::string::npos) << error.what();
+    }
+}

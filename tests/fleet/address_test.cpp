@@ -44,6 +44,31 @@ TEST(PrinterAddress, RefusesWhatIsNotPlainIpv4OrIpv6) {
     }
 }
 
+// C's address functions stop at a NUL; an address with junk after one is
+// refused, the NUL shown escaped, not read as the address before it.
+TEST(PrinterAddress, RefusesANulAndWhatFollowsIt) {
+    for (const std::string& text : {std::string("127.0.0.9\0evil", 14), std::string("::1\0", 4)}) {
+        try {
+            canonical_address(text);
+            ADD_FAILURE() << "accepted an address with a NUL";
+        } catch (const ToolError& error) {
+            EXPECT_NE(std::string(error.what()).find("\\x00"), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).find('\0'), std::string::npos);
+        }
+    }
+}
+
+// A printer's address names one host: a fleet entry or a read on request
+// never goes to a broadcast, a multicast group or the unspecified address.
+TEST(PrinterAddress, APrinterIsOneHost) {
+    for (const char* text : {"127.0.0.2", "192.0.2.255", "::1", "fe80::1%eth0"}) {
+        EXPECT_EQ(printer_address(text), canonical_address(text));
+    }
+    for (const char* text : {"255.255.255.255", "224.0.0.1", "239.255.255.250", "0.0.0.0", "0.1.2.3", "::", "ff02::1"}) {
+        EXPECT_THROW(printer_address(text), ToolError) << text;
+    }
+}
+
 // The fleet compares addresses after this: a printer named in two forms is
 // one printer, and a named address the fleet cannot take stops it.
 TEST(PrinterAddress, TheFleetTakesNamedPrintersInTheirOneText) {

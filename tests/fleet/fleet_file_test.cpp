@@ -96,6 +96,16 @@ TEST(FleetFile, WithoutADefaultSetTheCommandLineReadsTheRest) {
     EXPECT_EQ(who(FleetFile::parse("", "empty.yml", command_line()).options_for("192.0.2.10")), "1 command-line");
 }
 
+// Quotes that close, with a quote escaped inside, are read as YAML reads them.
+TEST(FleetFile, TakesClosedQuotesWithQuotesInside) {
+    const FleetFile fleet = FleetFile::parse("credentials:\n  a: {version: 1, community: \"say \\\"hi\\\"\"}\n"
+                                             "  b: {version: 1, community: 'it''s'}\n"
+                                             "printers:\n  - address: '192.0.2.10'\n    credentials: \"b\"\n",
+                                             "fleet.yml", command_line());
+    EXPECT_EQ(who(fleet.credential_set("a").value()), "1 say \"hi\"");
+    EXPECT_EQ(who(fleet.options_for("192.0.2.10")), "1 it's");
+}
+
 // What a reading on request (/probe) may read, and with what.
 TEST(FleetFile, CredentialsForAReadingOnRequest) {
     const FleetFile fleet = FleetFile::parse(kFleet, "fleet.yml", command_line());
@@ -175,6 +185,16 @@ TEST(FleetFile, RefusesEachMistakeWithItsLine) {
         {"credentials:\n  a:\n    version: 1\n    community: x\n    colour: blue\n", "5: unknown key \"colour\""},
         {"printers:\n  - address: 192.0.2.10\n   credentials: x\n", "3: not YAML"},
         {"- 192.0.2.10\n", "1: the fleet file is a mapping"},
+        // A broadcast or multicast address would carry the community to every host.
+        {"printers:\n  - address: 255.255.255.255\n", "2: 255.255.255.255 is not the address of one printer"},
+        {"printers:\n  - address: ff02::1\n", "2: ff02::1 is not the address of one printer"},
+        {"printers:\n  - address: \"192.0.2.10\\0junk\"\n", "2: bad address \"192.0.2.10\\x00junk\""},
+        // yaml-cpp would read an open quote to the end, swallowing the entries after it.
+        {"credentials:\n  a:\n    version: 1\n    community: \"public\nprinters:\n  - address: 192.0.2.11\n",
+         "4: a quote opened here is never closed"},
+        {"printers:\n  - address: 192.0.2.10\n  - address: 'it''s\n", "3: a quote opened here is never closed"},
+        {"printers:\n  - address: 192.0.2.10\n---\nprinters:\n  - address: 192.0.2.11\n",
+         "4: a second YAML document; the fleet file is one document"},
     };
     for (const Case& c : cases) {
         try {

@@ -73,6 +73,18 @@ void TableAgent::put(const std::string& oid, const std::string& value, std::int3
 
 void TableAgent::remove(const std::string& oid) { objects_.erase(arcs(oid)); }
 
+namespace {
+// genErr for the request's binding `at`, the bindings as asked.
+Bytes failed(const Request& request, std::size_t at) {
+    Answer reply;
+    reply.error_status = 5;
+    reply.error_index = static_cast<std::int32_t>(at + 1);
+    reply.tag = pms_tag::kNull;
+    for (const std::string& asked : request.oids) reply.bindings.emplace_back(asked, "");
+    return response_to(request, reply);
+}
+}  // namespace
+
 std::vector<Datagram> TableAgent::answer_bulk(const Datagram& sent, const Request& request) {
     Answer reply;
     if (bulk_refusal_ != 0 && bulk_requests_++ >= bulk_refused_after_) {
@@ -99,6 +111,7 @@ std::vector<Datagram> TableAgent::answer_bulk(const Datagram& sent, const Reques
                 reply.tags.push_back(pms_tag::kEndOfMibView);
                 continue;
             }
+            if (failing_.count(found->second.first) != 0) return {{sent.host, sent.port, failed(request, i)}};
             at[i] = found->second.first;
             reply.bindings.emplace_back(at[i], found->second.second.value);
             reply.tags.push_back(found->second.second.tag);
@@ -135,6 +148,9 @@ std::vector<Datagram> TableAgent::answer(const Datagram& sent) {
             found = objects_.upper_bound(arcs(oid));
         } else {
             found = objects_.find(arcs(oid));
+        }
+        if (found != objects_.end() && failing_.count(found->second.first) != 0) {
+            return {{sent.host, sent.port, failed(request, i)}};
         }
         if (found == objects_.end() && v1_end_) {  // SNMPv1: noSuchName with the request's bindings
             reply = Answer{};

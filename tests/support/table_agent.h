@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
         bulk_refused_after_ = after;
     }
 
+    // An object the agent fails to read: a GetNext or GetBulk whose answer
+    // would hold it gets genErr instead.
+    void fail_at(const std::string& oid) { failing_.insert(oid); }
+
     std::vector<Request> requests;
 
 private:
@@ -65,6 +70,7 @@ private:
 
     std::map<std::vector<std::uint32_t>, std::pair<std::string, Object>> objects_;
     std::vector<std::string> silent_;
+    std::set<std::string> failing_;
     std::string endless_;
     bool v1_end_;
     std::size_t bulk_cut_ = 0;      // 0: no limit

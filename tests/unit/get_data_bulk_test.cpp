@@ -238,6 +238,27 @@ TEST(GetDataBulk, ARefusedGetBulkFallsBackToGetNext) {
     }
 }
 
+// GetBulk's rows run on past a table's end where GetNext stops: an object
+// there that the agent fails to read (genErr) is no refusal of GetBulk.
+// Fewer rows are asked until the answer stops short of it.
+TEST(GetDataBulk, AFailingObjectPastTheTableIsNoRefusal) {
+    for (const Shape& shape : {shapes()[0], shapes()[1], shapes()[7], shapes()[9]}) {
+        SCOPED_TRACE(shape.what);
+        FakeNetwork network;
+        TableAgent agent(network);
+        serve(agent, shape);
+        agent.put("1.3.6.1.4.1.46712.99.1", "1", pms_tag::kInteger);  // what GetNext reads past the table
+        agent.put("1.3.6.1.4.1.46712.99.2", "2", pms_tag::kInteger);
+        agent.fail_at("1.3.6.1.4.1.46712.99.2");
+        auto data = reader(shape, 16);
+        RowTexts visitor;
+        EXPECT_EQ(data->get_table(&visitor, shape.every_column), kOk);
+        EXPECT_EQ(visitor.rows, getnext_rows(shape));
+        EXPECT_EQ(data->get_table_reading(), 16);
+        EXPECT_EQ(bulk_requests(agent), agent.requests.size());
+    }
+}
+
 // An agent that does not answer the table with GetNext either (or has
 // stopped answering) is not taken to refuse GetBulk.
 TEST(GetDataBulk, ATableRefusedEitherWayKeepsGetBulk) {

@@ -180,8 +180,10 @@ class PartialAnswers(unittest.TestCase):
             try:
                 browser.get(f"{server.base}/printer/{REFUSING}")
                 WebDriverWait(browser, 30).until(lambda b: b.find_elements(By.ID, "state"))
-                alerts = next(section for section in browser.find_elements(By.CSS_SELECTOR, "main section")
-                              if section.find_element(By.TAG_NAME, "h2").text == "Alerts")
+                alerts = next(heading.find_element(By.XPATH, "..")
+                              for heading in browser.find_elements(By.CSS_SELECTOR, "main section > h2")
+                              if heading.text == "Alerts")
+                self.assertFalse(browser.find_elements(By.ID, "error"))
                 self.assertIn("not read", alerts.text)
                 self.assertIn("Yellow Toner (Y)", browser.find_element(By.TAG_NAME, "main").text)
             finally:

@@ -12,20 +12,6 @@
 namespace tolv::tool {
 
 namespace {
-// An address that reaches more than one host, or none: the unspecified
-// address, IPv4's "this network" and limited broadcast, multicast.
-bool names_one_host(const std::string& address) {
-    unsigned char bytes[16];
-    if (inet_pton(AF_INET, address.c_str(), bytes) == 1) {
-        const bool broadcast = std::all_of(bytes, bytes + 4, [](unsigned char b) { return b == 0xFF; });
-        return bytes[0] != 0 && (bytes[0] & 0xF0) != 0xE0 && !broadcast;
-    }
-    const std::string without_zone = address.substr(0, address.find('%'));
-    if (inet_pton(AF_INET6, without_zone.c_str(), bytes) != 1) return false;
-    const bool unspecified = std::all_of(bytes, bytes + 16, [](unsigned char b) { return b == 0; });
-    return !unspecified && bytes[0] != 0xFF;
-}
-
 // The token of "Bearer TOKEN" (the scheme in any case); nothing for
 // another scheme.
 std::optional<std::string> bearer_token(const std::string& authorization) {

@@ -292,7 +292,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         send_json(response, 200, find_printers(options, fleet.find));
     });
     server.Get("/api/printers/([^/]+)/(status|options|jobs|charset)", [&](const Request& request, Response& response) {
-        const std::string address = canonical_address(request.matches[1]), part = request.matches[2];
+        const std::string address = printer_address(request.matches[1]), part = request.matches[2];
         const int kind = job_kind(request);
         const FleetSnapshot snapshot = poller.snapshot();
         for (const FleetPrinter& printer : snapshot.printers) {
@@ -343,7 +343,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         const Turn turn(turns);
         if (!turn) return refuse_cancel(503, kBusy);
         try {
-            const std::string address = canonical_address(printer);
+            const std::string address = printer_address(printer);
             PrinterSession session(poller.fleet_file()->options_for(address));
             session.bind(address);
             send_json(response, 200, cancel_job(session, job));
@@ -369,10 +369,11 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
                   << std::endl;
     }
     const std::size_t named = poller.snapshot().printers.size();
-    std::cout << "Polling " << (named == 0 ? "" : std::to_string(named) + " printers named")
-              << (named == 0 || !fleet.discover ? "" : " and ")
-              << (fleet.discover ? "the printers a discovery finds" : "") << " every " << fleet.interval.count()
-              << " s, " << fleet.workers << " at a time; metrics on /metrics" << std::endl;
+    std::string polled = named == 0 ? "" : std::to_string(named) + (named == 1 ? " printer" : " printers") + " named";
+    if (fleet.discover) polled += (polled.empty() ? "" : " and ") + std::string("the printers a discovery finds");
+    if (polled.empty()) polled = "no printers (none named, and discovery is off)";
+    std::cout << "Polling " << polled << " every " << fleet.interval.count() << " s, " << fleet.workers
+              << " at a time; metrics on /metrics" << std::endl;
     server.listen_after_bind();
 }
 

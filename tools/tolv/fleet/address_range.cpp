@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text_escape.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
 
 namespace {
 [[noreturn]] void refuse(const std::string& text, const std::string& why) {
-    throw ToolError("bad range \"" + text + "\": " + why);
+    throw ToolError("bad range \"" + escape_text(text) + "\": " + why);
 }
 
 // The address's bytes: 4 for IPv4, 16 for IPv6; 0 when it is neither.
 std::size_t address_bytes(const std::string& text, std::array<unsigned char, 16>& bytes) {
+    if (text.find('\0') != std::string::npos) return 0;  // inet_pton would stop at it
     if (inet_pton(AF_INET, text.c_str(), bytes.data()) == 1) return 4;
     if (inet_pton(AF_INET6, text.c_str(), bytes.data()) == 1) return 16;
     return 0;
@@ -37,7 +39,7 @@ AddressRange AddressRange::parse(const std::string& text) {
     const std::string address = text.substr(0, slash), length = text.substr(slash + 1);
     AddressRange range;
     const std::size_t size = address_bytes(address, range.bytes_);
-    if (size == 0) refuse(text, "\"" + address + "\" is not an IPv4 address in dotted-quad form or an IPv6 address");
+    if (size == 0) refuse(text, "\"" + escape_text(address) + "\" is not an IPv4 address in dotted-quad form or an IPv6 address");
     range.ipv6_ = size == 16;
     const int most = static_cast<int>(size) * 8;
     if (length.empty() || length.size() > 3 ||

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "fleet/printer_address.h"
+#include "text_escape.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -36,7 +37,7 @@ public:
             if (!known.empty() && std::find(known.begin(), known.end(), key) == known.end()) {
                 std::string list;
                 for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-                refuse(pair.first, "unknown key \"" + key + "\" in " + what + " (" + list + ")");
+                refuse(pair.first, "unknown key \"" + escape_text(key) + "\" in " + what + " (" + list + ")");
             }
             if (!seen.insert(key).second) refuse(pair.first, "\"" + key + "\" is given twice in " + what);
             read.emplace_back(key, pair.second);
@@ -55,7 +56,7 @@ public:
         if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return value;
         std::string list;
         for (const std::string& a : allowed) list += (list.empty() ? "" : " | ") + a;
-        refuse(node, what + " \"" + value + "\": " + list);
+        refuse(node, what + " \"" + escape_text(value) + "\": " + list);
     }
 
     bool flag(const YAML::Node& node, const std::string& what) const {
@@ -64,7 +65,41 @@ public:
         return value;
     }
 
+    // yaml-cpp takes a quote left open as running to the end of the file,
+    // which would swallow every entry after it into one value.
+    void refuse_open_quotes(const YAML::Node& node, const std::string& text) const {
+        if (node.IsMap()) {
+            for (const auto& pair : node) {
+                refuse_open_quotes(pair.first, text);
+                refuse_open_quotes(pair.second, text);
+            }
+        } else if (node.IsSequence()) {
+            for (const YAML::Node& item : node) refuse_open_quotes(item, text);
+        } else if (node.IsScalar() && !is_closed(text, node.Mark().pos)) {
+            refuse(node, "a quote opened here is never closed");
+        }
+    }
+
 private:
+    // False only for a quote at `at` that has no closing quote after it.
+    static bool is_closed(const std::string& text, int at) {
+        if (at < 0 || static_cast<std::size_t>(at) >= text.size()) return true;
+        const char quote = text[at];
+        if (quote != '"' && quote != '\'') return true;
+        for (std::size_t i = at + 1; i < text.size(); ++i) {
+            if (quote == '"' && text[i] == '\\') {
+                ++i;  // an escaped character, perhaps a quote
+            } else if (text[i] == quote) {
+                if (quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
+                    ++i;  // '' is a quote inside single quotes
+                } else {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     std::string name_;
 };
 
@@ -164,12 +199,16 @@ FleetFile FleetFile::load(const std::string& path, const SnmpOptions& command_li
 
 FleetFile FleetFile::parse(const std::string& text, const std::string& name, const SnmpOptions& command_line) {
     const Reader reader(name);
-    YAML::Node root;
+    std::vector<YAML::Node> documents;
     try {
-        root = YAML::Load(text);
+        documents = YAML::LoadAll(text);
     } catch (const YAML::Exception& bad) {
         throw ToolError(name + ":" + std::to_string(bad.mark.line + 1) + ": not YAML: " + bad.msg);
     }
+    // A second document would otherwise be left unread without a word.
+    if (documents.size() > 1) reader.refuse(documents[1], "a second YAML document; the fleet file is one document");
+    const YAML::Node root = documents.empty() ? YAML::Node() : documents.front();
+    reader.refuse_open_quotes(root, text);
     FleetFile fleet(command_line);
     if (root.IsNull()) return fleet;
     std::map<std::string, YAML::Node> sections;
@@ -216,7 +255,7 @@ FleetFile FleetFile::parse(const std::string& text, const std::string& name, con
         std::string canonical;
         try {
             if (is_address) {
-                canonical = canonical_address(reader.scalar(where, "address"));
+                canonical = printer_address(reader.scalar(where, "address"));
             } else {
                 fleet.ranges_.push_back({AddressRange::parse(reader.scalar(where, "range")), credentials});
                 canonical = fleet.ranges_.back().range.text();

@@ -44,7 +44,7 @@ FleetPoller::FleetPoller(const SnmpOptions& options, FleetSettings settings)
 
 std::pair<std::vector<std::string>, std::shared_ptr<const FleetFile>> FleetPoller::read_named() const {
     std::vector<std::string> named;
-    for (const std::string& address : settings_.named) named.push_back(canonical_address(address));
+    for (const std::string& address : settings_.named) named.push_back(printer_address(address));
     if (!settings_.printer_list_file.empty()) {
         for (const std::string& address : read_printer_list(settings_.printer_list_file)) named.push_back(address);
     }

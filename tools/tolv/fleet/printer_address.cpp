@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text_escape.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -19,13 +20,16 @@ bool is_zone(const std::string& zone) {
 }
 
 [[noreturn]] void refuse(const std::string& text) {
-    throw ToolError("bad address \"" + text +
+    throw ToolError("bad address \"" + escape_text(text) +
                     "\": a printer's address is an IPv4 address in dotted-quad form (192.0.2.10) or an IPv6 "
                     "address (2001:db8::20, fe80::1%eth0)");
 }
 }  // namespace
 
 std::string canonical_address(const std::string& text) {
+    // The C functions below stop at a NUL: "127.0.0.9\0junk" would pass
+    // as 127.0.0.9.
+    if (text.find('\0') != std::string::npos) refuse(text);
     char canonical[INET6_ADDRSTRLEN] = "";
     // inet_pton takes IPv4 as four decimal numbers without leading zeros
     // only, unlike inet_aton and the resolver.
@@ -41,6 +45,24 @@ std::string canonical_address(const std::string& text) {
     if (percent != std::string::npos && !is_zone(zone)) refuse(text);
     inet_ntop(AF_INET6, bytes, canonical, sizeof canonical);
     return percent == std::string::npos ? canonical : std::string(canonical) + "%" + zone;
+}
+
+bool names_one_host(const std::string& address) {
+    unsigned char bytes[16];
+    if (inet_pton(AF_INET, address.c_str(), bytes) == 1) {
+        const bool broadcast = std::all_of(bytes, bytes + 4, [](unsigned char b) { return b == 0xFF; });
+        return bytes[0] != 0 && (bytes[0] & 0xF0) != 0xE0 && !broadcast;
+    }
+    const std::string without_zone = address.substr(0, address.find('%'));
+    if (inet_pton(AF_INET6, without_zone.c_str(), bytes) != 1) return false;
+    const bool unspecified = std::all_of(bytes, bytes + 16, [](unsigned char b) { return b == 0; });
+    return !unspecified && bytes[0] != 0xFF;
+}
+
+std::string printer_address(const std::string& text) {
+    std::string address = canonical_address(text);
+    if (!names_one_host(address)) throw ToolError(address + " is not the address of one printer");
+    return address;
 }
 
 }  // namespace tolv::tool

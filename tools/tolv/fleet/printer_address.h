@@ -19,4 +19,14 @@ namespace tolv::tool {
 // for any other text.
 std::string canonical_address(const std::string& text);
 
+// False for an address that reaches more than one host, or none: the
+// unspecified address, IPv4's "this network" and limited broadcast,
+// multicast. A printer's address names one host.
+bool names_one_host(const std::string& address);
+
+// canonical_address, refusing also an address that does not name one host
+// ("... is not the address of one printer"): what a fleet lists and what
+// the server reads on request.
+std::string printer_address(const std::string& text);
+
 }  // namespace tolv::tool

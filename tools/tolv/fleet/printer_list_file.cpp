@@ -22,7 +22,7 @@ std::vector<std::string> read_printer_list(const std::string& path) {
                             extra + "\"); a comment begins with #");
         }
         try {
-            addresses.push_back(canonical_address(address));
+            addresses.push_back(printer_address(address));
         } catch (const ToolError& bad) {
             throw ToolError(path + ":" + std::to_string(number) + ": " + bad.what());
         }
