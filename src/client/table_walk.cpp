@@ -164,7 +164,12 @@ std::int32_t TableWalk::take_bulk_answer(std::int32_t exchanged, bool* complete)
     // table's end, which GetNext would never reach: fewer rows, down to
     // one (what GetNext asks), before GetBulk is taken as refused.
     if (exchanged == kOk && request_->get_error_status() != 0 && repetitions_ > 1 && asked_rows > 1) {
+        if (rows_before_error_ == 0) rows_before_error_ = repetitions_;
         repetitions_ = std::max<std::int32_t>(1, std::min(repetitions_, asked_rows) / 2);
+        // The binding the error-index names (counted in the request or in
+        // the answer's rows): its column ran into the object.
+        const std::int32_t at = request_->get_error_index();
+        failed_column_ = at >= 1 ? asked_[static_cast<std::size_t>(at - 1) % asked_.size()] : kNoColumn;
         return kOk;
     }
     const IPmsVarBindList* bindings = exchanged == kOk ? request_->get_bindings() : nullptr;
@@ -183,6 +188,12 @@ std::int32_t TableWalk::take_bulk_answer(std::int32_t exchanged, bool* complete)
     for (std::size_t k = 0; k < count; ++k) take_binding(asked_[k % columns]);
     if (count < columns * static_cast<std::size_t>(asked_rows)) {
         repetitions_ = std::max<std::int32_t>(1, static_cast<std::int32_t>(count / columns));
+        rows_before_error_ = 0;  // the agent's own measure from now on
+    } else if (rows_before_error_ != 0 && failed_column_ != kNoColumn && !walking(columns_[failed_column_])) {
+        // The column that ran into the failing object has ended: the others
+        // are read with the rows asked before.
+        repetitions_ = rows_before_error_;
+        rows_before_error_ = 0;
     }
     *complete = true;
     return kOk;

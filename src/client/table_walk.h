@@ -26,7 +26,9 @@
 // size) only queues less: the next request asks on from each column's last
 // answer, and asks for as many rows as the agent fitted. tooBig halves the
 // rows asked, and so does an error-status (the rows may have run past a
-// table's end into an object the agent fails to read). An agent that
+// table's end into an object the agent fails to read); once the column the
+// error-index names has ended, the others are asked for as many rows as
+// before. An agent that
 // refuses GetBulk (an error-status for a single row, a time-out, tooBig for
 // a single row, an answer that cannot be one) makes the walk go on with
 // GetNext from where each column got to, and the walk says so.
@@ -139,6 +141,9 @@ private:
     std::vector<std::size_t> asked_;  // the column of each binding asked
     std::int32_t repetitions_;        // rows a GetBulkRequest asks for; 0: GetNext
     std::int32_t asked_rows_ = 0;     // max-repetitions of the last GetBulkRequest
+    static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+    std::int32_t rows_before_error_ = 0;  // rows asked before an error-status halved them; 0: none did
+    std::size_t failed_column_ = kNoColumn;  // the column the error-index named
     bool fell_back_ = false;
 };
 

@@ -61,10 +61,11 @@ TEST(PrinterAddress, RefusesANulAndWhatFollowsIt) {
 // A printer's address names one host: a fleet entry or a read on request
 // never goes to a broadcast, a multicast group or the unspecified address.
 TEST(PrinterAddress, APrinterIsOneHost) {
-    for (const char* text : {"127.0.0.2", "192.0.2.255", "::1", "fe80::1%eth0"}) {
+    for (const char* text : {"127.0.0.2", "192.0.2.255", "::1", "fe80::1%eth0", "::ffff:127.0.0.2"}) {
         EXPECT_EQ(printer_address(text), canonical_address(text));
     }
-    for (const char* text : {"255.255.255.255", "224.0.0.1", "239.255.255.250", "0.0.0.0", "0.1.2.3", "::", "ff02::1"}) {
+    for (const char* text : {"255.255.255.255", "224.0.0.1", "239.255.255.250", "0.0.0.0", "0.1.2.3", "::", "ff02::1",
+                             "::ffff:224.0.0.1", "::ffff:0.0.0.0", "::ffff:255.255.255.255"}) {
         EXPECT_THROW(printer_address(text), ToolError) << text;
     }
 }

@@ -104,6 +104,14 @@ TEST(FleetFile, TakesClosedQuotesWithQuotesInside) {
                                              "fleet.yml", command_line());
     EXPECT_EQ(who(fleet.credential_set("a").value()), "1 say \"hi\"");
     EXPECT_EQ(who(fleet.options_for("192.0.2.10")), "1 it's");
+    // A byte order mark, a tag, an apostrophe in a plain scalar and a last
+    // "---" with nothing after it.
+    const FleetFile marked = FleetFile::parse("\xEF\xBB\xBF" "credentials:\n  a: {version: 1, community: x'y}\n"
+                                              "  b: {version: 1, community: !!str \"z\"}\n"
+                                              "printers:\n  - address: 192.0.2.10\n    credentials: b\n---\n",
+                                              "fleet.yml", command_line());
+    EXPECT_EQ(who(marked.credential_set("a").value()), "1 x'y");
+    EXPECT_EQ(who(marked.options_for("192.0.2.10")), "1 z");
 }
 
 // What a reading on request (/probe) may read, and with what.
@@ -186,13 +194,17 @@ TEST(FleetFile, RefusesEachMistakeWithItsLine) {
         {"printers:\n  - address: 192.0.2.10\n   credentials: x\n", "3: not YAML"},
         {"- 192.0.2.10\n", "1: the fleet file is a mapping"},
         // A broadcast or multicast address would carry the community to every host.
-        {"printers:\n  - address: 255.255.255.255\n", "2: 255.255.255.255 is not the address of one printer"},
-        {"printers:\n  - address: ff02::1\n", "2: ff02::1 is not the address of one printer"},
+        {"printers:\n  - address: 255.255.255.255\n", "2: bad address \"255.255.255.255\": not the address of one"},
+        {"printers:\n  - address: ff02::1\n", "2: bad address \"ff02::1\": not the address of one printer"},
         {"printers:\n  - address: \"192.0.2.10\\0junk\"\n", "2: bad address \"192.0.2.10\\x00junk\""},
         // yaml-cpp would read an open quote to the end, swallowing the entries after it.
         {"credentials:\n  a:\n    version: 1\n    community: \"public\nprinters:\n  - address: 192.0.2.11\n",
          "4: a quote opened here is never closed"},
         {"printers:\n  - address: 192.0.2.10\n  - address: 'it''s\n", "3: a quote opened here is never closed"},
+        {"credentials:\n  a:\n    version: 1\n    community: !!str &c \"public\nprinters:\n  - address: 192.0.2.11\n",
+         "4: a quote opened here is never closed"},
+        {"\xEF\xBB\xBF" "credentials:\n  a:\n    version: 1\n    community: \"public\nprinters:\n  - address: 192.0.2.11\n",
+         "4: a quote opened here is never closed"},
         {"printers:\n  - address: 192.0.2.10\n---\nprinters:\n  - address: 192.0.2.11\n",
          "4: a second YAML document; the fleet file is one document"},
     };

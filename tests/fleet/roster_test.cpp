@@ -130,6 +130,15 @@ TEST(FleetRoster, NamedAgainKeepsThePollsOfThoseThatStay) {
     EXPECT_NE(roster.printer("192.0.2.2")->last_answer, nullptr);
     EXPECT_EQ(roster.printer("192.0.2.4")->last, nullptr);
     EXPECT_EQ(roster.printer("192.0.2.1"), nullptr);
+    // A silent printer waiting out its cycles is asked in the next one after
+    // a reload, which may have mended its credentials.
+    poll_round(roster, {{"192.0.2.2", false}, {"192.0.2.3", true}, {"192.0.2.4", false}});
+    poll_round(roster, {{"192.0.2.2", false}, {"192.0.2.3", true}, {"192.0.2.4", false}});
+    EXPECT_EQ(roster.begin_cycle(), std::vector<std::string>{"192.0.2.3"});
+    poll_round(roster, {{"192.0.2.3", true}});
+    roster.set_named({"192.0.2.2", "192.0.2.4", "192.0.2.3"});
+    EXPECT_EQ(roster.begin_cycle(), (std::vector<std::string>{"192.0.2.2", "192.0.2.3", "192.0.2.4"}));
+    poll_round(roster, {{"192.0.2.2", true}, {"192.0.2.3", true}, {"192.0.2.4", true}});
     // 192.0.2.3 became the administrator's: the discovered count freed its place.
     EXPECT_EQ(roster.set_named({}), (std::pair<std::size_t, std::size_t>{0, 3}));
     EXPECT_TRUE(roster.printers().empty());

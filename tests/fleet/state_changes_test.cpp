@@ -44,6 +44,7 @@ TEST(StateChanges, OneLineForEachChangeNoneWhileItStays) {
         {"silent, then refused", &quiet, &ok, refused, {p + "does not answer (authentication failure)"}},
         {"another failure without a code", &other_error, nullptr, other_error2, {p + "does not answer (no memory again)"}},
         {"answers again", &quiet, &ok, ok, {p + "answers again"}},
+        {"silent from the start, then answers", &quiet, nullptr, ok, {p + "answers for the first time"}},
         {"a part fails", &ok, &ok, no_alerts, {p + "part \"alerts\" cannot be read (genErr)"}},
         {"a part keeps failing", &no_alerts, &no_alerts, no_alerts, {}},
         {"a part fails otherwise", &no_alerts, &no_alerts, no_alerts_now_timeout,

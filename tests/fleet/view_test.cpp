@@ -116,7 +116,7 @@ TEST(FleetView, TheTagChangesWithTheFleetNotWithTheClock) {
         return fleet_view(fleet_of({answered("192.0.2.1", name), silent("192.0.2.2")}, seconds_later));
     };
     const std::string tag = fleet_etag(fleet("lobby", 0));
-    EXPECT_EQ(tag.front(), '"');
+    EXPECT_EQ(tag.rfind("W/\"", 0), 0u);  // weak: the ages in the body differ
     EXPECT_EQ(tag.back(), '"');
     EXPECT_EQ(fleet_etag(fleet("lobby", 0)), tag);
     EXPECT_EQ(fleet_etag(fleet("lobby", 30)), tag);  // only the answer is older

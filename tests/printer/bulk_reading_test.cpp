@@ -103,15 +103,11 @@ TEST(BulkReading, EveryPrinterReadsAsWithGetNext) {
     const struct {
         const char* name;
         const char* address;
-        // Its alert table answers every request with an error: a GetBulk of
-        // many rows from a table before it runs into it and is refused,
-        // and the printer is read on with GetNext.
-        bool refuses_long_bulk = false;
     } printers[] = {
         {"qt58", "127.0.0.2"},          {"other-vendor", "127.0.0.3"}, {"near-miss", "127.0.0.4"},
         {"qt58-edge", "127.0.0.5"},     {"hostile", "127.0.0.6"},      {"qt58-sparse", "127.0.0.7"},
         {"qt58-short", "127.0.0.8"},    {"qt58-busy", "127.0.0.9"},    {"inkjet", "127.0.0.10"},
-        {"qt58-refusing", "127.0.0.11", true}, {"qt58-numbered", "127.0.0.20"}, {"colour-laser", "127.0.0.21"},
+        {"qt58-refusing", "127.0.0.11"}, {"qt58-numbered", "127.0.0.20"}, {"colour-laser", "127.0.0.21"},
         {"qt58-sjis", "127.0.0.40"},    {"utf16-laser", "127.0.0.41"},
     };
     for (const auto& printer : printers) {
@@ -125,9 +121,11 @@ TEST(BulkReading, EveryPrinterReadsAsWithGetNext) {
                              " rows a request");
                 EXPECT_EQ(families()[i].second(bulk.status), expected[i]);
             }
-            // The agent takes GetBulk: no table fell back to GetNext.
-            EXPECT_EQ(bulk.status.table_reading(), printer.refuses_long_bulk && rows == 64 ? 0 : rows)
-                << printer.name;
+            // The agent takes GetBulk: no table fell back to GetNext. (qt58-refusing
+            // answers every request that reaches its alert table with genErr: a
+            // GetBulk of many rows from the table before it runs into it, and
+            // asks fewer rows rather than giving GetBulk up.)
+            EXPECT_EQ(bulk.status.table_reading(), rows) << printer.name;
         }
     }
 }

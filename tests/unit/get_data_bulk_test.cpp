@@ -242,7 +242,10 @@ TEST(GetDataBulk, ARefusedGetBulkFallsBackToGetNext) {
 // there that the agent fails to read (genErr) is no refusal of GetBulk.
 // Fewer rows are asked until the answer stops short of it.
 TEST(GetDataBulk, AFailingObjectPastTheTableIsNoRefusal) {
-    for (const Shape& shape : {shapes()[0], shapes()[1], shapes()[7], shapes()[9]}) {
+    const Shape long_beside_short = {"a long column beside one that ends after two rows",
+                                     {kSupplies + "5", kSupplies + "9"},
+                                     joined({rows_of(kSupplies + "5", 1, 200), rows_of(kSupplies + "9", 1, 2)})};
+    for (const Shape& shape : {shapes()[0], shapes()[1], shapes()[7], shapes()[9], long_beside_short}) {
         SCOPED_TRACE(shape.what);
         FakeNetwork network;
         TableAgent agent(network);
@@ -256,6 +259,9 @@ TEST(GetDataBulk, AFailingObjectPastTheTableIsNoRefusal) {
         EXPECT_EQ(visitor.rows, getnext_rows(shape));
         EXPECT_EQ(data->get_table_reading(), 16);
         EXPECT_EQ(bulk_requests(agent), agent.requests.size());
+        // Once the column that ran into it has ended, the rest is asked 16
+        // rows at a time again (not one by one): 200 rows in some twenty.
+        EXPECT_LE(agent.requests.size(), 25u);
     }
 }
 

@@ -217,8 +217,9 @@ class Changes(unittest.TestCase):
             status, headers, body = raw_response(server.base, "/api/fleet")
             tag = headers["ETag"]
             self.assertEqual(status, 200)
-            self.assertRegex(tag, r'^"[0-9a-f]{16}"$')
-            for asked, answer in [(tag, 304), (f"W/{tag}", 304), (f'"other", {tag}', 304), ("*", 304),
+            # Weak: the fleet's bodies differ in the ages of their answers.
+            self.assertRegex(tag, r'^W/"[0-9a-f]{16}"$')
+            for asked, answer in [(tag, 304), (tag[2:], 304), (f'"other", {tag}', 304), ("*", 304),
                                   ('"other"', 200), (tag[:-2] + '"', 200)]:
                 with self.subTest(if_none_match=asked):
                     status, headers, again = raw_response(server.base, "/api/fleet", headers={"If-None-Match": asked})

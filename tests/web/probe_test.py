@@ -97,6 +97,7 @@ class ProbeAnswers(WithToken, unittest.TestCase):
                     ("target=224.0.0.1", bearer(TOKEN), 400, "is not the address of one printer"),
                     ("target=0.0.0.0", bearer(TOKEN), 400, "is not the address of one printer"),
                     ("target=ff02::1", bearer(TOKEN), 400, "is not the address of one printer"),
+                    ("target=::ffff:224.0.0.1", bearer(TOKEN), 400, "is not the address of one printer"),
                     (f"target={QT58}&auth=nosuch", None, 400, 'auth: the fleet has no credential set named "nosuch"'),
                 ]
                 for query, headers, status, reason in cases:

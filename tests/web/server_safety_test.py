@@ -162,6 +162,11 @@ onload="window.framed = true"></iframe></body></html>"""})
         # The page's own reads, with its token, go to the printer.
         self.assertEqual(self.server.get(f"/api/printers/{OUTSIDE_TRAP}/status", token=True)[0], 504)
         self.assertGreater(self.traps[OUTSIDE_TRAP].heard(1), 0)
+        # Even with the token: never to many hosts at once, nor to an address
+        # with junk after a NUL.
+        for address in ("255.255.255.255", "224.0.0.1", "0.0.0.0", "%3A%3Affff%3A224.0.0.1", "127.0.0.9%00evil"):
+            with self.subTest(address=address):
+                self.assertEqual(self.server.get(f"/api/printers/{address}/status", token=True)[0], 400)
 
     def test_a_server_without_discovery_searches_for_nobody(self):
         with Serving("--no-discovery", "--dest", FIND_TRAP) as quiet:

@@ -107,7 +107,7 @@ class Api(unittest.TestCase):
 
 class AnyModel(unittest.TestCase):
     def test_any_makers_printer_through_the_api(self):
-        with Serving("--any-model", "--dest", OTHER_VENDOR) as any_model:
+        with Serving("--any-model", "--dest", OTHER_VENDOR, QT58) as any_model:
             any_model.wait_for_first_poll()  # the printer it finds is then in its fleet
             status, found = any_model.get("/api/find", token=True)
             self.assertEqual([(d["address"], d["model"]) for d in found["devices"]],
@@ -115,6 +115,12 @@ class AnyModel(unittest.TestCase):
             status, report = any_model.get(f"/api/printers/{OTHER_VENDOR}/status")
             self.assertEqual(status, 200)
             self.assertEqual([s["typeText"] for s in report["supplies"]], ["toner cartridge", "drum", "fuser"])
+            # --any-model lists other makers' printers; the supported model
+            # keeps its own reading, with its options and jobs.
+            status, report = any_model.get(f"/api/printers/{QT58}/status")
+            self.assertEqual((status, report["anyModel"]), (200, False))
+            status, jobs = any_model.get(f"/api/printers/{QT58}/jobs")
+            self.assertEqual((status, len(jobs["jobs"])), (200, 6))
 
     def test_another_makers_printer_is_read_through_the_standard_mibs(self):
         # A fleet has several makers: each printer's page reads it as fits it,

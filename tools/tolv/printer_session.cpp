@@ -77,7 +77,8 @@ bool PrinterSession::refused_bulk() const {
 }
 
 void PrinterSession::bind_fitting(const std::string& address) {
-    if (options_.any_model) return bind(address);
+    // The model's own reading first, --any-model or not: it alone gives the
+    // model's options and jobs.
     const std::int32_t code = bind_as(address, false);
     // A printer of another model answers -2 with its sysObjectID kept
     // (every one begins "1."): bound again through the standard MIBs.

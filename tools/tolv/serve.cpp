@@ -171,8 +171,10 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
     send_json(response, 200, part == "jobs" ? jobs_of_kind(report, kind) : report);
 }
 
-// If-None-Match names the tag: one of its list, weak (W/) or not, or "*".
-bool names_tag(const std::string& if_none_match, const std::string& tag) {
+// If-None-Match names the tag: one of its list, weak (W/) or not, or "*"
+// (the weak comparison, which If-None-Match uses).
+bool names_tag(const std::string& if_none_match, std::string tag) {
+    if (tag.rfind("W/", 0) == 0) tag.erase(0, 2);
     std::size_t at = 0;
     while (at < if_none_match.size()) {
         std::size_t end = if_none_match.find(',', at);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "fleet/printer_address.h"
 #include "text_escape.h"
@@ -39,7 +40,7 @@ public:
                 for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
                 refuse(pair.first, "unknown key \"" + escape_text(key) + "\" in " + what + " (" + list + ")");
             }
-            if (!seen.insert(key).second) refuse(pair.first, "\"" + key + "\" is given twice in " + what);
+            if (!seen.insert(key).second) refuse(pair.first, "\"" + escape_text(key) + "\" is given twice in " + what);
             read.emplace_back(key, pair.second);
         }
         return read;
@@ -81,9 +82,18 @@ public:
     }
 
 private:
-    // False only for a quote at `at` that has no closing quote after it.
-    static bool is_closed(const std::string& text, int at) {
-        if (at < 0 || static_cast<std::size_t>(at) >= text.size()) return true;
+    // False only for a quoted scalar at `position` (after its tag and
+    // anchor, if any) that has no closing quote.
+    static bool is_closed(const std::string& text, int position) {
+        if (position < 0) return true;
+        std::size_t at = static_cast<std::size_t>(position);
+        while (at < text.size() && (text[at] == '!' || text[at] == '&')) {
+            at = text.find_first_of(" \t\r\n", at);
+            if (at == std::string::npos) return true;
+            at = text.find_first_not_of(" \t\r\n", at);
+            if (at == std::string::npos) return true;
+        }
+        if (at >= text.size()) return true;
         const char quote = text[at];
         if (quote != '"' && quote != '\'') return true;
         for (std::size_t i = at + 1; i < text.size(); ++i) {
@@ -197,16 +207,23 @@ FleetFile FleetFile::load(const std::string& path, const SnmpOptions& command_li
     return fleet;
 }
 
-FleetFile FleetFile::parse(const std::string& text, const std::string& name, const SnmpOptions& command_line) {
+FleetFile FleetFile::parse(const std::string& file_text, const std::string& name, const SnmpOptions& command_line) {
     const Reader reader(name);
+    // yaml-cpp skips a UTF-8 byte order mark and counts its positions after
+    // it; so does the quote check below.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const std::string text = file_text.rfind(kByteOrderMark, 0) == 0 ? file_text.substr(3) : file_text;
     std::vector<YAML::Node> documents;
     try {
         documents = YAML::LoadAll(text);
     } catch (const YAML::Exception& bad) {
         throw ToolError(name + ":" + std::to_string(bad.mark.line + 1) + ": not YAML: " + bad.msg);
     }
-    // A second document would otherwise be left unread without a word.
-    if (documents.size() > 1) reader.refuse(documents[1], "a second YAML document; the fleet file is one document");
+    // A second document would otherwise be left unread without a word (an
+    // empty one after a last "---" holds nothing to lose).
+    for (std::size_t i = 1; i < documents.size(); ++i) {
+        if (!documents[i].IsNull()) reader.refuse(documents[i], "a second YAML document; the fleet file is one document");
+    }
     const YAML::Node root = documents.empty() ? YAML::Node() : documents.front();
     reader.refuse_open_quotes(root, text);
     FleetFile fleet(command_line);
@@ -247,7 +264,7 @@ FleetFile FleetFile::parse(const std::string& text, const std::string& name, con
         if (keys.count("credentials")) {
             credentials = reader.scalar(keys["credentials"], "credentials");
             if (!fleet.sets_.count(credentials)) {
-                reader.refuse(keys["credentials"], "no credentials are named \"" + credentials + "\"");
+                reader.refuse(keys["credentials"], "no credentials are named \"" + escape_text(credentials) + "\"");
             }
         }
         const bool is_address = keys.count("address") != 0;

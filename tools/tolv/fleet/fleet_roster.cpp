@@ -106,6 +106,11 @@ std::pair<std::size_t, std::size_t> FleetRoster::set_named(const std::vector<std
         if (known == nullptr) added += 1;
         add_named(address);
     }
+    // The new file may mend a silent printer's credentials: it is asked in
+    // the next cycle rather than after its wait.
+    for (FleetPrinter& printer : printers_) {
+        if (printer.silent_polls > 0) printer.next_cycle = 0;
+    }
     return {added, removed};
 }
 

@@ -55,7 +55,9 @@ public:
     // kRefused when the fleet already holds its discovered printers.
     Added add_discovered(const std::string& address);
     // The administrator's printers are now these: the others named leave,
-    // the new ones come, the rest keep what they said. Counts added and removed.
+    // the new ones come, the rest keep what they said; the silent ones are
+    // due in the next cycle (their credentials may have changed). Counts
+    // added and removed.
     std::pair<std::size_t, std::size_t> set_named(const std::vector<std::string>& addresses);
 
     // Begins the next cycle: the printers due in it and not being polled

@@ -205,7 +205,8 @@ std::string fleet_etag(const json& view) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     }
     char tag[24];
-    std::snprintf(tag, sizeof tag, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    // Weak: the bodies it stands for differ in their ages.
+    std::snprintf(tag, sizeof tag, "W/\"%016llx\"", static_cast<unsigned long long>(hash));
     return tag;
 }
 

@@ -47,21 +47,31 @@ std::string canonical_address(const std::string& text) {
     return percent == std::string::npos ? canonical : std::string(canonical) + "%" + zone;
 }
 
+namespace {
+bool ipv4_names_one_host(const unsigned char* bytes) {
+    const bool broadcast = std::all_of(bytes, bytes + 4, [](unsigned char b) { return b == 0xFF; });
+    return bytes[0] != 0 && (bytes[0] & 0xF0) != 0xE0 && !broadcast;
+}
+}  // namespace
+
 bool names_one_host(const std::string& address) {
     unsigned char bytes[16];
-    if (inet_pton(AF_INET, address.c_str(), bytes) == 1) {
-        const bool broadcast = std::all_of(bytes, bytes + 4, [](unsigned char b) { return b == 0xFF; });
-        return bytes[0] != 0 && (bytes[0] & 0xF0) != 0xE0 && !broadcast;
-    }
+    if (inet_pton(AF_INET, address.c_str(), bytes) == 1) return ipv4_names_one_host(bytes);
     const std::string without_zone = address.substr(0, address.find('%'));
     if (inet_pton(AF_INET6, without_zone.c_str(), bytes) != 1) return false;
+    // ::ffff:a.b.c.d is sent as IPv4 to a.b.c.d: IPv4's rules hold for it.
+    constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::equal(kMapped, kMapped + 12, bytes)) return ipv4_names_one_host(bytes + 12);
     const bool unspecified = std::all_of(bytes, bytes + 16, [](unsigned char b) { return b == 0; });
     return !unspecified && bytes[0] != 0xFF;
 }
 
 std::string printer_address(const std::string& text) {
     std::string address = canonical_address(text);
-    if (!names_one_host(address)) throw ToolError(address + " is not the address of one printer");
+    if (!names_one_host(address)) {
+        throw ToolError("bad address \"" + address +
+                        "\": not the address of one printer (a broadcast, multicast or unspecified address)");
+    }
     return address;
 }
 

@@ -25,8 +25,8 @@ std::string canonical_address(const std::string& text);
 bool names_one_host(const std::string& address);
 
 // canonical_address, refusing also an address that does not name one host
-// ("... is not the address of one printer"): what a fleet lists and what
-// the server reads on request.
+// ("bad address ...: not the address of one printer"): what a fleet lists
+// and what the server reads on request.
 std::string printer_address(const std::string& text);
 
 }  // namespace tolv::tool

@@ -20,7 +20,9 @@ std::vector<std::string> state_changes(const std::string& address, const Printer
         }
         return lines;
     }
-    if (last != nullptr && !last->answered) lines.push_back(printer + "answers again");
+    if (last != nullptr && !last->answered) {
+        lines.push_back(printer + (last_answer != nullptr ? "answers again" : "answers for the first time"));
+    }
     for (const auto& [section, why] : now.sections) {
         std::string was;  // why it failed in the last answer, "" when it was read
         if (last_answer != nullptr) {
