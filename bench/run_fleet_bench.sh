@@ -15,6 +15,10 @@
 # network namespace of this script's own: its UDP counters count the exchanges.
 # Needs root (ip netns).
 #
+# tolv's side also says its memory per printer (resident size after the cycle, less an empty fleet's).
+# TOLV_ONLY=1 runs tolv's side alone, for the scale figures at 10,000 printers (where the agents' CPU on the same
+# two cores sets the cycle's pace, not the poller's).
+#
 #   bench/run_fleet_bench.sh [PRINTERS=1000] [WORKERS=16] [AGENT_PROCESSES=4] [SET=generated|recordings] [VERSIONS=1,2c]
 set -euo pipefail
 cd "$(dirname "$0")/.."

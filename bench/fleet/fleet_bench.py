@@ -5,11 +5,14 @@ tolv serve and one full scrape round by snmp_exporter (its module for that
 version), each after a first round that warms it up. Reports wall time, the
 client's CPU per printer, the agents' CPU and the SNMP exchanges per printer
 (this namespace's UDP datagrams, halved), and checks that both sides read
-the same printers, each with the same supplies and trays.
+the same printers, each with the same supplies and trays. For tolv it also
+reports its memory per printer: its resident size after the cycle less that
+of a server with an empty fleet, over the printers.
 
     fleet_bench.py TOLV EXPORTER_CONFIG PRINTER_LIST WORKERS VERSIONS AGENT_PID...
 
-VERSIONS: "1", "2c" or "1,2c".
+VERSIONS: "1", "2c" or "1,2c". With TOLV_ONLY=1 in the environment, tolv's
+side alone (the scale figures: cycle, CPU share, memory per printer).
 """
 import concurrent.futures
 import os
@@ -54,6 +57,29 @@ class Sample:
         return cpu / printers
 
 
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return int(re.search(r"^VmRSS:\s+(\d+) kB", status.read(), re.M).group(1))
+
+
+def empty_fleet_kib(tolv, version):
+    """The resident size of a server with no printer, once it has started."""
+    with open("/tmp/tolv-fleet-bench-empty.txt", "w"):
+        pass
+    serve = subprocess.Popen([tolv, "serve", "--no-discovery", "--printers", "/tmp/tolv-fleet-bench-empty.txt",
+                              "--listen", "127.0.0.1:18632", "-v", version],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        for line in serve.stdout:
+            if line.startswith("Polling"):
+                break
+        time.sleep(1)
+        return resident_kib(serve.pid)
+    finally:
+        serve.terminate()
+        serve.wait()
+
+
 def fetch(url):
     with urllib.request.urlopen(url, timeout=120) as response:
         return response.read().decode()
@@ -92,6 +118,9 @@ def run_tolv(tolv, listing, workers, agents, printers, version):
         sample = Sample(serve.pid, agents)
         answered = wait_for_poll(2)
         cpu = sample.report(f"tolv -v {version}", printers)
+        resident, empty = resident_kib(serve.pid), empty_fleet_kib(tolv, version)
+        print(f"{'':14s} resident {resident / 1024:.1f} MiB, {empty / 1024:.1f} MiB with an empty fleet: "
+              f"{(resident - empty) / printers:.1f} KiB per printer")
         metrics = fetch(f"http://127.0.0.1:{port}/metrics")
         log.seek(0)
         refused = len(re.findall(r"refused GetBulk", log.read()))
@@ -148,6 +177,8 @@ def main():
     addresses = open(listing).read().split()
     for version in versions:
         tolv_cpu, tolv_supplies, tolv_trays = run_tolv(tolv, listing, workers, agents, len(addresses), version)
+        if os.environ.get("TOLV_ONLY"):
+            continue
         exporter_cpu, exporter_supplies, exporter_trays = run_exporter(config, addresses, workers, agents, version)
         # Every printer with the same supplies and trays on each side.
         for what, ours, theirs in (("supplies", tolv_supplies, exporter_supplies),
