@@ -164,7 +164,7 @@ class ProbeAnswers(WithToken, unittest.TestCase):
             status, _, body = probe(server, query, bearer(TOKEN))
             self.assertEqual(status, 200, body)
             self.assertEqual(samples(body)[("tolv_probe_success", frozenset())], 1)
-            lines = server.log_lines(r"^refused 127\.0\.0\.1: GET /probe")
+            lines = server.log_lines(r"^refused 127\.0\.0\.1: GET /probe", count=3)
             self.assertEqual([re.sub(r": (\d+) .*", r": \1", line) for line in lines],
                              [f"refused 127.0.0.1: GET /probe?target={QT58}: {status}" for status in (403, 429, 403)])
             self.assertEqual([line for line in server.lines if "guess-" in line or TOKEN in line], [])

@@ -338,7 +338,7 @@ class Secret(TemporaryFiles, unittest.TestCase):
             time.sleep(2.1)
             self.assertEqual(cancel("correct horse battery staple"), (502, None))  # the printer has no such job
             self.assertEqual(cancel("wrong"), (403, "1"))  # the right one cleared the count
-            lines = server.log_lines(r"^cancel by 127\.0\.0\.1: job NOSUCHJOB ")
+            lines = server.log_lines(r"^cancel by 127\.0\.0\.1: job NOSUCHJOB ", count=6)
             self.assertEqual([re.sub(r": (refused: \d+|failed).*", r": \1", line) for line in lines],
                              [f"cancel by 127.0.0.1: job NOSUCHJOB on {QT58}: {result}"
                               for result in ("refused: 403", "refused: 429", "refused: 403", "refused: 429", "failed",

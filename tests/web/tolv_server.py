@@ -139,12 +139,12 @@ class Serving:
     def wait_for_first_poll(self):
         return self.wait_for(lambda fleet: fleet["cycle"]["number"] >= 1 and not fleet["cycle"]["running"])
 
-    def log_lines(self, pattern, seconds=5):
-        """The log's lines that match a regular expression, once there is one."""
+    def log_lines(self, pattern, seconds=5, count=1):
+        """The log's lines that match a regular expression, once there are `count` (the log is read as it comes)."""
         deadline = time.monotonic() + seconds
         while True:
             found = [line for line in list(self.lines) if re.search(pattern, line)]
-            if found or time.monotonic() > deadline:
+            if len(found) >= count or time.monotonic() > deadline:
                 return found
             time.sleep(0.1)
 
