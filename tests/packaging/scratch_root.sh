@@ -23,6 +23,12 @@ mount --rbind /dev "$root/dev"
 mount --rbind /sys "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
+# The checkout and the packages may lie under /tmp (a CI clone does): they
+# stay in sight through the fresh /tmp.
+for dir in "$source_dir" "$packages"; do
+  mkdir -p "$root$dir"
+  mount --bind "$dir" "$root$dir"
+done
 ip link set lo up
 
 if [ "$mode" = checks ]; then
