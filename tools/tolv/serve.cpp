@@ -159,8 +159,9 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
     if (!poll.answered) {
         return send_error(response, status_of(poll.error_code, poll.error), poll.error_code, poll.error);
     }
-    if (!poll.page.contains(part)) return send_error(response, 502, 0, poll.error);  // no memory for the page
-    const json& report = poll.page[part];
+    const json page = poll.page();
+    if (!page.contains(part)) return send_error(response, 502, 0, poll.error);  // no memory for the page
+    const json& report = page[part];
     if (report.contains("error")) {
         const json& error = report["error"];
         return send_json(response, status_of(error["code"].get<std::int32_t>(), error["message"].get<std::string>()),

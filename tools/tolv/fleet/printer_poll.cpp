@@ -78,7 +78,7 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options,
         session.bind_fitting(address);
         poll.answered = true;
         read_sections(poll, session, settings.low_fraction);
-        if (settings.with_page) poll.page = read_page(poll, session, settings.low_fraction);
+        if (settings.with_page) poll.page_bytes = json::to_msgpack(read_page(poll, session, settings.low_fraction));
         poll.refused_bulk = settings.refused_bulk || session.refused_bulk();
     } catch (const ToolError& error) {
         poll.error = error.what();

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "snmp_options.h"
 #include "supply_reading.h"
@@ -33,8 +34,14 @@ struct PrinterPoll {
     //    "counterResets": [...] page counters that went back since the printer's last answer}
     nlohmann::json report;
     // When answered and asked for: what the printer's page shows
-    // (printer_page_report.h).
-    nlohmann::json page;
+    // (printer_page_report.h), as MessagePack (page()). Each printer holds
+    // one for as long as it is in the fleet and a page asks for it now and
+    // then: the bytes take a fraction of the parsed form's memory.
+    std::vector<std::uint8_t> page_bytes;
+    // The page; null when it was not read.
+    nlohmann::json page() const {
+        return page_bytes.empty() ? nlohmann::json() : nlohmann::json::from_msgpack(page_bytes);
+    }
     // SNMPv2c: the printer refused GetBulk in this poll (its tables were read
     // on with GetNext), or was read with GetNext because it had before.
     bool refused_bulk = false;
