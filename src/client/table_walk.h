@@ -28,10 +28,10 @@
 // rows asked, and so does an error-status (the rows may have run past a
 // table's end into an object the agent fails to read); once the column the
 // error-index names has ended, the others are asked for as many rows as
-// before. An agent that
-// refuses GetBulk (an error-status for a single row, a time-out, tooBig for
-// a single row, an answer that cannot be one) makes the walk go on with
-// GetNext from where each column got to, and the walk says so.
+// before. An agent that refuses GetBulk (an error-status for a single row,
+// a time-out, tooBig for a single row, an answer that cannot be one) makes
+// the walk go on with GetNext from where each column got to, and the walk
+// says so.
 #pragma once
 
 #include <cstdint>
