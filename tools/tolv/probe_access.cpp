@@ -1,7 +1,5 @@
 #include "probe_access.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 
