@@ -12,7 +12,7 @@ PrinterPoll with_markers(json markers) {
     PrinterPoll poll;
     poll.answered = true;
     poll.sections["markers"] = "";
-    poll.report["markers"] = std::move(markers);
+    poll.set_report({{"markers", std::move(markers)}});
     return poll;
 }
 

@@ -26,7 +26,7 @@ FleetPrinter answered(const std::string& address, const std::string& name, json 
     auto poll = std::make_shared<PrinterPoll>();
     poll->answered = true;
     for (const char* section : {"system", "state", "supplies", "inputTrays", "alerts"}) poll->sections[section] = "";
-    poll->report = {{"reading", "standard"},
+    poll->set_report({{"reading", "standard"},
                     {"model", "M"},
                     {"jobs", nullptr},
                     {"system", {{"name", name}, {"location", ""}, {"serialNumber", ""}, {"firmware", ""},
@@ -34,7 +34,7 @@ FleetPrinter answered(const std::string& address, const std::string& name, json 
                     {"state", {{"statusText", "idle"}, {"errors", json::array()}}},
                     {"supplies", supplies},
                     {"inputTrays", trays},
-                    {"alerts", json::array()}};
+                    {"alerts", json::array()}});
     FleetPrinter printer;
     printer.address = address;
     printer.last = printer.last_answer = poll;

@@ -7,8 +7,10 @@ using nlohmann::json;
 std::vector<std::string> counter_resets(const PrinterPoll& before, const PrinterPoll& now) {
     std::vector<std::string> resets;
     if (!before.has("markers") || !now.has("markers")) return resets;
-    for (const json& marker : now.report["markers"]) {
-        for (const json& earlier : before.report["markers"]) {
+    const json markers_before = before.report()["markers"];
+    const json markers_now = now.report()["markers"];
+    for (const json& marker : markers_now) {
+        for (const json& earlier : markers_before) {
             if (earlier["marker"] != marker["marker"]) continue;
             for (const char* counter : {"lifeCount", "powerOnCount"}) {
                 const json& was = earlier[counter];

@@ -151,7 +151,10 @@ void FleetPoller::note_counter_resets(const std::string& address, PrinterPoll& p
         log_line("Printer " + address + ": page counter went back (a reset or a replaced board), " + reset);
         resets.push_back(reset);
     }
-    if (!resets.empty()) poll.report["counterResets"] = resets;
+    if (resets.empty()) return;
+    json report = poll.report();
+    report["counterResets"] = resets;
+    poll.set_report(report);
 }
 
 void FleetPoller::poll_all() {

@@ -129,7 +129,7 @@ json row_of(const FleetPrinter& printer, WallClock::time_point now, double low_f
     row["failedSections"] = json::object();
     if (printer.last_answer) {
         const PrinterPoll& answer = *printer.last_answer;
-        const json& report = answer.report;
+        const json report = answer.report();
         // What a section gives, or null when the printer did not give it.
         const auto from = [&answer](const char* section, const std::function<json()>& value) {
             return answer.has(section) ? value() : json(nullptr);

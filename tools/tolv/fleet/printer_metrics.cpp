@@ -113,7 +113,7 @@ void PrinterMetrics::add(const std::string& address, const PrinterPoll& poll,
     for (const auto& [section, why] : poll.sections) {
         read_errors_.Add({{"printer", address}, {"section", section}}).Set(why.empty() ? 0 : 1);
     }
-    const json report = escaped_texts(poll.report);
+    const json report = escaped_texts(poll.report());
     if (poll.has("system")) {
         const json& system = report["system"];
         info_.Add({{"printer", address},

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 #include "fleet/printers_in_flight.h"
 #include "printer_page_report.h"
@@ -14,6 +15,12 @@ namespace tolv::tool {
 using nlohmann::json;
 
 namespace {
+// The parts of a page's status (printer_report.h's read_status) that are a
+// section of the poll's report, by the names of each.
+constexpr std::pair<const char*, const char*> kStatusPartsOfTheReport[] = {
+    {"identity", "system"}, {"state", "state"},   {"markers", "markers"}, {"inputTrays", "inputTrays"},
+    {"supplies", "supplies"}, {"alerts", "alerts"}, {"devices", "devices"}};
+
 // The printer's model: the description of its printer device (hrDeviceType
 // printer), else its sysDescr.
 std::string model_of(const json& devices, const json& system) {
@@ -25,8 +32,7 @@ std::string model_of(const json& devices, const json& system) {
 
 // Reads each section of a bound printer; a section that fails is null in
 // the report, and why is kept.
-void read_sections(PrinterPoll& poll, PrinterSession& session, double low_fraction) {
-    json& report = poll.report;
+void read_sections(PrinterPoll& poll, json& report, PrinterSession& session, double low_fraction) {
     const auto read = [&poll, &report](const char* section, const std::function<json()>& reader) {
         try {
             report[section] = reader();
@@ -55,17 +61,41 @@ void read_sections(PrinterPoll& poll, PrinterSession& session, double low_fracti
 
 // What the printer's page shows, with the sections read already: the page
 // is answered from it and never reads the printer itself.
-json read_page(const PrinterPoll& poll, PrinterSession& session, double low_fraction) {
+json read_page(const PrinterPoll& poll, const json& report, PrinterSession& session, double low_fraction) {
     // A part that failed stays null ("not read"), as in the fleet: reading
     // it again here would fail the whole page.
     json known = json::object();
     for (const char* section : {"state", "markers", "supplies", "inputTrays", "alerts", "devices"}) {
-        if (poll.sections.count(section) != 0) known[section] = poll.report[section];
+        if (poll.sections.count(section) != 0) known[section] = report[section];
     }
-    if (poll.sections.count("system") != 0) known["identity"] = poll.report["system"];
+    if (poll.sections.count("system") != 0) known["identity"] = report["system"];
     return read_printer_page(session, known, low_fraction);
 }
 }  // namespace
+
+json PrinterPoll::page() const {
+    if (page_bytes.empty()) return nullptr;
+    json page = json::from_msgpack(page_bytes);
+    if (!page.contains("status")) return page;
+    json& status = page["status"];
+    if (!status.is_object() || status.contains("error")) return page;
+    const json known = report();
+    for (const auto& [part, section] : kStatusPartsOfTheReport) {
+        if (!status.contains(part) && known.contains(section)) status[part] = known[section];
+    }
+    return page;
+}
+
+void PrinterPoll::set_page(json page) {
+    if (page.contains("status") && page["status"].is_object() && !page["status"].contains("error")) {
+        json& status = page["status"];
+        const json known = report();
+        for (const auto& [part, section] : kStatusPartsOfTheReport) {
+            if (status.contains(part) && known.contains(section) && status[part] == known[section]) status.erase(part);
+        }
+    }
+    page_bytes = json::to_msgpack(page);
+}
 
 PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, const PollSettings& settings) {
     const PrintersInFlight::Hold one_at_a_time = printers_in_flight().hold(address);
@@ -77,8 +107,10 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options,
         if (settings.refused_bulk) session.read_tables_with_getnext();
         session.bind_fitting(address);
         poll.answered = true;
-        read_sections(poll, session, settings.low_fraction);
-        if (settings.with_page) poll.page_bytes = json::to_msgpack(read_page(poll, session, settings.low_fraction));
+        json report = json::object();
+        read_sections(poll, report, session, settings.low_fraction);
+        poll.set_report(report);
+        if (settings.with_page) poll.set_page(read_page(poll, report, session, settings.low_fraction));
         poll.refused_bulk = settings.refused_bulk || session.refused_bulk();
     } catch (const ToolError& error) {
         poll.error = error.what();

@@ -23,7 +23,8 @@ struct PrinterPoll {
     // When answered: each section read, with why it failed ("" when it was
     // read). "jobs" only where jobs are read (the supported model).
     std::map<std::string, std::string> sections;
-    // When answered, a section that failed being null:
+    // When answered, what the fleet shows of it (report()), a section that
+    // failed being null:
     //   {"reading": "model"|"standard", "model" ("" when neither section below gives it),
     //    "system": {"name", "location", "description", "contact", "model", "serialNumber",
     //               "firmware", "sysObjectID", "upTimeSeconds"},
@@ -32,16 +33,22 @@ struct PrinterPoll {
     //    "supplies": [...], "inputTrays": [...], "alerts": [...],
     //    "jobs": number, or null where the printer's jobs are not read (another maker),
     //    "counterResets": [...] page counters that went back since the printer's last answer}
-    nlohmann::json report;
+    // Held as MessagePack: a fleet keeps one a printer, and the parsed form
+    // (a tree of maps and strings) takes several times the bytes. Readers
+    // parse it when they need it: a scrape, a fleet view, the next poll.
+    std::vector<std::uint8_t> report_bytes;
+    nlohmann::json report() const {
+        return report_bytes.empty() ? nlohmann::json::object() : nlohmann::json::from_msgpack(report_bytes);
+    }
+    void set_report(const nlohmann::json& report) { report_bytes = nlohmann::json::to_msgpack(report); }
     // When answered and asked for: what the printer's page shows
-    // (printer_page_report.h), as MessagePack (page()). Each printer holds
-    // one for as long as it is in the fleet and a page asks for it now and
-    // then: the bytes take a fraction of the parsed form's memory.
+    // (printer_page_report.h), as MessagePack too. The parts of the page's
+    // status that repeat the report's sections are kept once, in the
+    // report; page() puts them back.
     std::vector<std::uint8_t> page_bytes;
     // The page; null when it was not read.
-    nlohmann::json page() const {
-        return page_bytes.empty() ? nlohmann::json() : nlohmann::json::from_msgpack(page_bytes);
-    }
+    nlohmann::json page() const;
+    void set_page(nlohmann::json page);
     // SNMPv2c: the printer refused GetBulk in this poll (its tables were read
     // on with GetNext), or was read with GetNext because it had before.
     bool refused_bulk = false;
