@@ -44,7 +44,8 @@ TEST(PrinterPollStorage, TheStatusSharesWhatTheReportHolds) {
     // The parts equal to the report's are stored once: the page takes fewer
     // bytes than its status alone would.
     json supplies = json::array();
-    for (int i = 1; i <= 40; ++i) supplies.push_back({{"index", i}, {"description", "Toner cartridge " + std::to_string(i)}});
+    for (int i = 1; i <= 40; ++i)
+        supplies.push_back({{"index", i}, {"description", "Toner cartridge " + std::to_string(i)}});
     PrinterPoll poll;
     poll.set_report({{"supplies", supplies}});
     poll.set_page({{"status", {{"supplies", supplies}}}});

@@ -54,7 +54,8 @@ Commands::Commands(CLI::App& app) {
         };
     });
 
-    printer_command(app, "options", "the installed options: units, disk, memory, duplex, input trays", read_options,
+    printer_command(app, "options", "the installed options: units, disk, memory, duplex, input trays",
+                    [](PrinterSession& s) { return read_options(s); },
                     print_options);
     CLI::App* status = printer_command(
         app, "status", "identity, state and errors, page counters, supplies, trays, alerts, storage and devices",

@@ -15,8 +15,10 @@
 namespace tolv::tool {
 
 // `known_status` holds the parts of the status read already (see
-// read_status). Never throws for the printer's failures.
+// read_status); `known_parts` the page's parts known already ("options",
+// "charset"), taken as they are. Never throws for the printer's failures.
 nlohmann::json read_printer_page(PrinterSession& session, const nlohmann::json& known_status,
-                                 double low_fraction = kDefaultLowFraction);
+                                 double low_fraction = kDefaultLowFraction,
+                                 const nlohmann::json& known_parts = nlohmann::json::object());
 
 }  // namespace tolv::tool

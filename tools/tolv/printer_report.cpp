@@ -163,7 +163,7 @@ std::vector<std::string> error_names(const unsigned char (&octets)[4]) {
     return names;
 }
 
-json read_options(PrinterSession& session) {
+json read_options(PrinterSession& session, const json& known_identity) {
     const JovApi& api = jov();
     void* h = session.handle();
     session.check(api.JOVRefreshOptions(h), "reading the options");
@@ -186,7 +186,7 @@ json read_options(PrinterSession& session) {
     // The system group's texts once more, whole and decoded: an option's
     // string ends at its first zero octet, which cuts a text in UTF-16.
     try {
-        const json identity = read_identity(session);
+        const json identity = known_identity.is_null() ? read_identity(session) : known_identity;
         options["SysName"] = identity["name"];
         options["SysLocation"] = identity["location"];
     } catch (const ToolError&) {

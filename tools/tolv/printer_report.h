@@ -30,7 +30,9 @@
 
 namespace tolv::tool {
 
-nlohmann::json read_options(PrinterSession& session);
+// `identity` (read_identity's), when given, names the printer whole in
+// place of the option strings; null reads it.
+nlohmann::json read_options(PrinterSession& session, const nlohmann::json& identity = nullptr);
 // `low_fraction`: at or below it a supply reads as low (see supply_reading.h).
 // The parts a fleet poll has read already ("identity", "state",
 // "markers", "inputTrays", "supplies", "alerts", "devices") may be given in

@@ -167,7 +167,10 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
         return send_json(response, status_of(error["code"].get<std::int32_t>(), error["message"].get<std::string>()),
                          report);
     }
-    const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - printer.last_polled).count();
+    // The options and character sets may come from an earlier poll.
+    const bool settled = part == "options" || part == "charset";
+    const WallClock::time_point read = settled ? poll.settled_read : printer.last_polled;
+    const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - read).count();
     response.set_header("Age", std::to_string(std::max<long long>(age, 0)));
     send_json(response, 200, part == "jobs" ? jobs_of_kind(report, kind) : report);
 }

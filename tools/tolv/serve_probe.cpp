@@ -32,7 +32,10 @@ void answer_probe(const httplib::Request& request, httplib::Response& response, 
     if (!turn) {
         return refuse_probe(request, response, {503, kBusy}, target);
     }
-    const PrinterPoll poll = poll_printer(decision.address, decision.options, {.with_page = false, .low_fraction = access.low_fraction()});
+    const PrinterPoll poll = poll_printer(decision.address, decision.options, {.with_page = false,
+                                                                               .low_fraction = access.low_fraction(),
+                                                                               .refused_bulk = false,
+                                                                               .last_answer = nullptr});
     response.set_content(probe_metrics(decision.address, poll, WallClock::now()),
                          "text/plain; version=0.0.4; charset=utf-8");
 }

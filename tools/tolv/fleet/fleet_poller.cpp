@@ -101,6 +101,12 @@ bool FleetPoller::refused_bulk(const std::string& address) const {
     return refused_bulk_.count(address) != 0;
 }
 
+std::shared_ptr<const PrinterPoll> FleetPoller::last_answer(const std::string& address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const FleetPrinter* printer = roster_.printer(address);
+    return printer != nullptr ? printer->last_answer : nullptr;
+}
+
 bool FleetPoller::stopping() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return stopping_;
@@ -177,7 +183,9 @@ void FleetPoller::poll_all() {
         for (std::size_t i; !stopping() && (i = next.fetch_add(1)) < addresses.size();) {
             auto poll = std::make_shared<PrinterPoll>(
                 poll_printer(addresses[i], credentials->options_for(addresses[i]),
-                             {.low_fraction = settings_.low_fraction, .refused_bulk = refused_bulk(addresses[i])}));
+                             {.low_fraction = settings_.low_fraction,
+                              .refused_bulk = refused_bulk(addresses[i]),
+                              .last_answer = last_answer(addresses[i])}));
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
             if (poll->refused_bulk && refused_bulk_.insert(addresses[i]).second) {

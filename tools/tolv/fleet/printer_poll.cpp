@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "fleet/printers_in_flight.h"
@@ -18,7 +19,7 @@ namespace {
 // The parts of a page's status (printer_report.h's read_status) that are a
 // section of the poll's report, by the names of each.
 constexpr std::pair<const char*, const char*> kStatusPartsOfTheReport[] = {
-    {"identity", "system"}, {"state", "state"},   {"markers", "markers"}, {"inputTrays", "inputTrays"},
+    {"identity", "system"},   {"state", "state"},   {"markers", "markers"}, {"inputTrays", "inputTrays"},
     {"supplies", "supplies"}, {"alerts", "alerts"}, {"devices", "devices"}};
 
 // The printer's model: the description of its printer device (hrDeviceType
@@ -32,7 +33,8 @@ std::string model_of(const json& devices, const json& system) {
 
 // Reads each section of a bound printer; a section that fails is null in
 // the report, and why is kept.
-void read_sections(PrinterPoll& poll, json& report, PrinterSession& session, double low_fraction) {
+// Without `count_jobs` the job count is left to the page's job list.
+void read_sections(PrinterPoll& poll, json& report, PrinterSession& session, double low_fraction, bool count_jobs) {
     const auto read = [&poll, &report](const char* section, const std::function<json()>& reader) {
         try {
             report[section] = reader();
@@ -53,15 +55,16 @@ void read_sections(PrinterPoll& poll, json& report, PrinterSession& session, dou
     // Jobs are in the supported model's own MIB only.
     if (session.reads_any_model()) {
         report["jobs"] = nullptr;
-    } else {
-        read("jobs", [&] { return json(count_jobs(session)); });
+    } else if (count_jobs) {
+        read("jobs", [&] { return json(tool::count_jobs(session)); });
     }
     report["model"] = model_of(report["devices"], report["system"]);
 }
 
 // What the printer's page shows, with the sections read already: the page
 // is answered from it and never reads the printer itself.
-json read_page(const PrinterPoll& poll, const json& report, PrinterSession& session, double low_fraction) {
+json read_page(const PrinterPoll& poll, const json& report, PrinterSession& session, double low_fraction,
+               const json& settled) {
     // A part that failed stays null ("not read"), as in the fleet: reading
     // it again here would fail the whole page.
     json known = json::object();
@@ -69,7 +72,48 @@ json read_page(const PrinterPoll& poll, const json& report, PrinterSession& sess
         if (poll.sections.count(section) != 0) known[section] = report[section];
     }
     if (poll.sections.count("system") != 0) known["identity"] = report["system"];
-    return read_printer_page(session, known, low_fraction);
+    return read_printer_page(session, known, low_fraction, settled);
+}
+
+// The page's job list counts the jobs too (the plug-in reads the same
+// table for both), so a poll with the page reads it once.
+void count_jobs_of_page(PrinterPoll& poll, json& report, const json& page) {
+    const json& jobs = page["jobs"];
+    if (jobs.contains("error")) {
+        report["jobs"] = nullptr;
+        poll.sections["jobs"] = jobs["error"]["message"];
+    } else {
+        report["jobs"] = jobs["jobs"].size();
+        poll.sections["jobs"] = "";
+    }
+}
+
+// The printer's uptime in a report, when its system group was read.
+std::optional<double> uptime_of(const json& report) {
+    if (!report.contains("system") || !report["system"].is_object()) return std::nullopt;
+    return report["system"].value("upTimeSeconds", 0.0);
+}
+
+// The page's settled parts (options, character sets) of the printer's last
+// answer, when this poll may take them: it read them without a failure,
+// fewer than kSettledPartsPolls polls ago, and the printer has not
+// restarted since (its uptime went back). Empty when they are to be read.
+json settled_parts(const PrinterPoll* before, const json& report) {
+    if (before == nullptr || before->settled_age + 1 >= kSettledPartsPolls) return json::object();
+    const std::optional<double> uptime = uptime_of(report);
+    const std::optional<double> uptime_before = uptime_of(before->report());
+    if (!uptime || !uptime_before || *uptime < *uptime_before) return json::object();
+    const json page = before->page();
+    json parts = json::object();
+    for (const char* part : {"options", "charset"}) {
+        if (!page.is_object() || !page.contains(part) || page[part].contains("error")) return json::object();
+        parts[part] = page[part];
+    }
+    // The names the options give follow the printer's identity of now.
+    json& options = parts["options"]["options"];
+    options["SysName"] = report["system"]["name"];
+    options["SysLocation"] = report["system"]["location"];
+    return parts;
 }
 }  // namespace
 
@@ -108,9 +152,22 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options,
         session.bind_fitting(address);
         poll.answered = true;
         json report = json::object();
-        read_sections(poll, report, session, settings.low_fraction);
-        poll.set_report(report);
-        if (settings.with_page) poll.set_page(read_page(poll, report, session, settings.low_fraction));
+        read_sections(poll, report, session, settings.low_fraction, !settings.with_page);
+        if (!settings.with_page) {
+            poll.set_report(report);
+        } else {
+            const json settled = settled_parts(settings.last_answer.get(), report);
+            if (settled.empty()) {
+                poll.settled_read = std::chrono::system_clock::now();
+            } else {
+                poll.settled_read = settings.last_answer->settled_read;
+                poll.settled_age = settings.last_answer->settled_age + 1;
+            }
+            const json page = read_page(poll, report, session, settings.low_fraction, settled);
+            if (!session.reads_any_model()) count_jobs_of_page(poll, report, page);
+            poll.set_report(report);
+            poll.set_page(page);
+        }
         poll.refused_bulk = settings.refused_bulk || session.refused_bulk();
     } catch (const ToolError& error) {
         poll.error = error.what();

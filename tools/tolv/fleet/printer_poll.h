@@ -4,8 +4,10 @@
 // its own, so that a table the printer refuses costs that section only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,9 +19,9 @@ namespace tolv::tool {
 
 struct PrinterPoll {
     bool answered = false;
-    std::string error;     // why the printer was not read, when it did not answer
+    std::string error;            // why the printer was not read, when it did not answer
     std::int32_t error_code = 0;  // the result code of that failure
-    double seconds = 0;    // how long the poll took
+    double seconds = 0;           // how long the poll took
     // When answered: each section read, with why it failed ("" when it was
     // read). "jobs" only where jobs are read (the supported model).
     std::map<std::string, std::string> sections;
@@ -49,6 +51,13 @@ struct PrinterPoll {
     // The page; null when it was not read.
     nlohmann::json page() const;
     void set_page(nlohmann::json page);
+    // The page's options and character sets describe what is installed and
+    // how it is set up, so a poll takes them from the printer's last answer
+    // and reads them again every kSettledPartsPolls polls, after a restart,
+    // and when that answer lacks them. When they were read, and how many
+    // polls ago (0: in this one).
+    std::chrono::system_clock::time_point settled_read{};
+    int settled_age = 0;
     // SNMPv2c: the printer refused GetBulk in this poll (its tables were read
     // on with GetNext), or was read with GetNext because it had before.
     bool refused_bulk = false;
@@ -67,11 +76,15 @@ struct PrinterPoll {
 // supply at or below `low_fraction` reads as low. With SNMPv2c the tables
 // are read with GetBulk, unless `refused_bulk` says the printer refused it
 // in an earlier poll.
+// The page's options and character sets come from `last_answer` (the
+// printer's last poll that it answered, if any) while they are recent.
 struct PollSettings {
     bool with_page = true;
     double low_fraction = kDefaultLowFraction;
     bool refused_bulk = false;
+    std::shared_ptr<const PrinterPoll> last_answer;
 };
+constexpr int kSettledPartsPolls = 60;
 PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options, const PollSettings& settings = {});
 
 }  // namespace tolv::tool
