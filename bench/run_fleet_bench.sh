@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One poll cycle of a fleet of simulated printers, side by side, over SNMPv1 and over SNMPv2c:
 #   tolv -v 1:          `tolv serve` polls every printer (bind, system group, page counters, devices, printer
-#                       state, supplies, input trays, alerts, and what its page shows), tables with GetNext
+#                       state, supplies, input trays, alerts, and what its page shows), tables with GetNext; the
+#                       measured cycle is a steady one: the page's options and character sets come from the
+#                       first (they are read every 60th poll of a printer)
 #   snmp_exporter v1:   Prometheus' snmp_exporter scrapes every printer with bench/fleet/snmp_exporter.yml
 #                       (module printer_v1: the objects of the fleet page, walks with GetNext)
 #   tolv -v 2c:         the same poll over SNMPv2c, every table's columns in one GetBulk at a time (GetNext for
