@@ -51,6 +51,16 @@ TEST(FleetPoll, OptionsAndCharsetsComeFromTheLastAnswerUntilTheyAreDue) {
              before.set_page(page);
          },
          false},
+        {"another device then (replaced, or reached by other credentials)",
+         [](PrinterPoll& before) {
+             const json page = before.page();
+             json report = before.report();
+             report["system"]["serialNumber"] = "another serial";
+             report["system"]["upTimeSeconds"] = 0;
+             before.set_report(report);
+             before.set_page(page);
+         },
+         false},
         {"its options failed then",
          [](PrinterPoll& before) {
              json page = before.page();

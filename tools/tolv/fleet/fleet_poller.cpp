@@ -104,7 +104,9 @@ bool FleetPoller::refused_bulk(const std::string& address) const {
 std::shared_ptr<const PrinterPoll> FleetPoller::last_answer(const std::string& address) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const FleetPrinter* printer = roster_.printer(address);
-    return printer != nullptr ? printer->last_answer : nullptr;
+    // A printer that was silent since may have been changed while it was
+    // off: nothing of its last answer is taken then.
+    return printer != nullptr && printer->last == printer->last_answer ? printer->last_answer : nullptr;
 }
 
 bool FleetPoller::stopping() const {

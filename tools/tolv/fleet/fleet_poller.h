@@ -98,7 +98,8 @@ private:
     std::pair<std::vector<std::string>, std::shared_ptr<const FleetFile>> read_named() const;
     // SNMPv2c: the printer refused GetBulk once, and is read with GetNext.
     bool refused_bulk(const std::string& address) const;
-    // The printer's last poll that it answered; null before its first.
+    // The printer's last poll when it answered; null before its first
+    // answer and after a poll it did not answer.
     std::shared_ptr<const PrinterPoll> last_answer(const std::string& address) const;
 
     const SnmpOptions options_;

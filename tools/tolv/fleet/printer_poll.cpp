@@ -57,6 +57,8 @@ void read_sections(PrinterPoll& poll, json& report, PrinterSession& session, dou
         report["jobs"] = nullptr;
     } else if (count_jobs) {
         read("jobs", [&] { return json(tool::count_jobs(session)); });
+    } else {
+        report["jobs"] = nullptr;  // until the page's job list counts them
     }
     report["model"] = model_of(report["devices"], report["system"]);
 }
@@ -76,15 +78,22 @@ json read_page(const PrinterPoll& poll, const json& report, PrinterSession& sess
 }
 
 // The page's job list counts the jobs too (the plug-in reads the same
-// table for both), so a poll with the page reads it once.
-void count_jobs_of_page(PrinterPoll& poll, json& report, const json& page) {
+// table for both), so a poll with the page reads it once. A list that
+// failed (a job record the printer would not give) leaves the count to
+// the job table's rows alone.
+void count_jobs_of_page(PrinterPoll& poll, json& report, const json& page, PrinterSession& session) {
     const json& jobs = page["jobs"];
-    if (jobs.contains("error")) {
-        report["jobs"] = nullptr;
-        poll.sections["jobs"] = jobs["error"]["message"];
-    } else {
+    if (!jobs.contains("error")) {
         report["jobs"] = jobs["jobs"].size();
         poll.sections["jobs"] = "";
+        return;
+    }
+    try {
+        report["jobs"] = count_jobs(session);
+        poll.sections["jobs"] = "";
+    } catch (const std::exception& failure) {  // ToolError, or no memory
+        report["jobs"] = nullptr;
+        poll.sections["jobs"] = failure.what();
     }
 }
 
@@ -96,13 +105,20 @@ std::optional<double> uptime_of(const json& report) {
 
 // The page's settled parts (options, character sets) of the printer's last
 // answer, when this poll may take them: it read them without a failure,
-// fewer than kSettledPartsPolls polls ago, and the printer has not
-// restarted since (its uptime went back). Empty when they are to be read.
+// fewer than kSettledPartsPolls polls ago, the printer has not restarted
+// since (its uptime went back), and it is the same device (another one at
+// the address, or the one other credentials of a reload reach, may have
+// been up longer). Empty when they are to be read.
 json settled_parts(const PrinterPoll* before, const json& report) {
     if (before == nullptr || before->settled_age + 1 >= kSettledPartsPolls) return json::object();
+    const json report_before = before->report();
     const std::optional<double> uptime = uptime_of(report);
-    const std::optional<double> uptime_before = uptime_of(before->report());
+    const std::optional<double> uptime_before = uptime_of(report_before);
     if (!uptime || !uptime_before || *uptime < *uptime_before) return json::object();
+    if (report_before.value("reading", "") != report.value("reading", "")) return json::object();
+    for (const char* key : {"sysObjectID", "serialNumber", "description", "firmware"}) {
+        if (report_before["system"].value(key, json()) != report["system"].value(key, json())) return json::object();
+    }
     const json page = before->page();
     json parts = json::object();
     for (const char* part : {"options", "charset"}) {
@@ -163,8 +179,9 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options,
                 poll.settled_read = settings.last_answer->settled_read;
                 poll.settled_age = settings.last_answer->settled_age + 1;
             }
+            poll.set_report(report);  // kept should the page fail (no memory)
             const json page = read_page(poll, report, session, settings.low_fraction, settled);
-            if (!session.reads_any_model()) count_jobs_of_page(poll, report, page);
+            if (!session.reads_any_model()) count_jobs_of_page(poll, report, page, session);
             poll.set_report(report);
             poll.set_page(page);
         }

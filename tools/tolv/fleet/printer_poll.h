@@ -54,8 +54,8 @@ struct PrinterPoll {
     // The page's options and character sets describe what is installed and
     // how it is set up, so a poll takes them from the printer's last answer
     // and reads them again every kSettledPartsPolls polls, after a restart,
-    // and when that answer lacks them. When they were read, and how many
-    // polls ago (0: in this one).
+    // for another device, and when that answer lacks them. When they were
+    // read, and how many polls ago (0: in this one).
     std::chrono::system_clock::time_point settled_read{};
     int settled_age = 0;
     // SNMPv2c: the printer refused GetBulk in this poll (its tables were read
