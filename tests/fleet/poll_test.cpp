@@ -19,6 +19,17 @@ SnmpOptions quick() {
     return options;
 }
 
+// A change of the last answer's report (its page kept as it was).
+std::function<void(PrinterPoll&)> report_was(const std::function<void(json&)>& change) {
+    return [change](PrinterPoll& before) {
+        const json page = before.page();
+        json report = before.report();
+        change(report);
+        before.set_report(report);
+        before.set_page(page);
+    };
+}
+
 // A copy of `poll` changed by `change`.
 std::shared_ptr<const PrinterPoll> changed(const PrinterPoll& poll, const std::function<void(PrinterPoll&)>& change) {
     auto copy = std::make_shared<PrinterPoll>(poll);
@@ -43,23 +54,12 @@ TEST(FleetPoll, OptionsAndCharsetsComeFromTheLastAnswerUntilTheyAreDue) {
          true},
         {"read that many polls ago", [](PrinterPoll& before) { before.settled_age = kSettledPartsPolls - 1; }, false},
         {"restarted since (its uptime went back)",
-         [](PrinterPoll& before) {
-             const json page = before.page();
-             json report = before.report();
-             report["system"]["upTimeSeconds"] = 4e9;
-             before.set_report(report);
-             before.set_page(page);
-         },
-         false},
+         report_was([](json& report) { report["system"]["upTimeSeconds"] = 4e9; }), false},
         {"another device then (replaced, or reached by other credentials)",
-         [](PrinterPoll& before) {
-             const json page = before.page();
-             json report = before.report();
+         report_was([](json& report) {
              report["system"]["serialNumber"] = "another serial";
              report["system"]["upTimeSeconds"] = 0;
-             before.set_report(report);
-             before.set_page(page);
-         },
+         }),
          false},
         {"its options failed then",
          [](PrinterPoll& before) {
@@ -68,15 +68,7 @@ TEST(FleetPoll, OptionsAndCharsetsComeFromTheLastAnswerUntilTheyAreDue) {
              before.set_page(page);
          },
          false},
-        {"its system group failed then",
-         [](PrinterPoll& before) {
-             const json page = before.page();
-             json report = before.report();
-             report["system"] = nullptr;
-             before.set_report(report);
-             before.set_page(page);
-         },
-         false},
+        {"its system group failed then", report_was([](json& report) { report["system"] = nullptr; }), false},
     };
     for (const char* address : {"127.0.0.2", "127.0.0.3"}) {  // the supported model, another maker's
         const PrinterPoll first = poll_printer(address, quick());
