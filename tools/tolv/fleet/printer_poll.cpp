@@ -70,10 +70,9 @@ json read_page(const PrinterPoll& poll, const json& report, PrinterSession& sess
     // A part that failed stays null ("not read"), as in the fleet: reading
     // it again here would fail the whole page.
     json known = json::object();
-    for (const char* section : {"state", "markers", "supplies", "inputTrays", "alerts", "devices"}) {
-        if (poll.sections.count(section) != 0) known[section] = report[section];
+    for (const auto& [part, section] : kStatusPartsOfTheReport) {
+        if (poll.sections.count(section) != 0) known[part] = report[section];
     }
-    if (poll.sections.count("system") != 0) known["identity"] = report["system"];
     return read_printer_page(session, known, low_fraction, settled);
 }
 
