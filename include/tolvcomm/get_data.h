@@ -29,6 +29,8 @@ protected:
     ~IPmcRowVisitor() = default;
 };
 
+class IPmcSubtreeRecord;
+
 class IPmcGetData {
 public:
     virtual void release() = 0;
@@ -129,6 +131,43 @@ public:
     // SNMPv3, GetNext), else the max-repetitions get_table asks for next,
     // 0 for GetNext (also after a walk in which the agent refused GetBulk).
     virtual std::int32_t get_table_reading() const = 0;
+    // Added after the fixed slots: reads the subtree of every OID added,
+    // all at once: one GetBulkRequest (non-repeaters 0) carries every
+    // subtree not yet read to its end, as many rows of each as fit
+    // (kMaxBulkBindings bindings at most; fewer rows after tooBig or an
+    // answer cut short, fewer subtrees when even one row is tooBig or the
+    // request does not fit), each asked on from its own last answer until
+    // the agent answers past it. A new record (released by the caller)
+    // holds what was read; a subtree the walk could not finish (the agent
+    // failed, went backwards, or gave more than kMaxWalkRows bindings) is
+    // kept as unread. Needs set_table_reading above 0 (SNMPv2c with
+    // GetBulk): -2 otherwise, and -2 without OIDs. On a failure of the
+    // agent (no answer, an error-status) the record is still returned, with
+    // the subtrees read so far, and *result is the failure's code.
+    static constexpr std::int32_t kMaxBulkBindings = 256;
+    virtual IPmcSubtreeRecord* record_subtrees(std::int32_t* result) = 0;
+    // Added after the fixed slots: later Get, GetNext and GetBulk requests
+    // of this object whose every OID lies in a subtree `record` read to its
+    // end are answered from it, as the agent answered (the value, or
+    // noSuchInstance for a Get; the successor, or the agent's answer past
+    // the subtree for a GetNext; a GetBulk's rows past that answer as
+    // endOfMibView), without an exchange; any other request goes to the
+    // agent. The record must outlive the object's requests; null stops.
+    virtual std::int32_t answer_from(const IPmcSubtreeRecord* record) = 0;
+};
+
+// What IPmcGetData::record_subtrees read of an agent at one moment.
+class IPmcSubtreeRecord {
+public:
+    virtual void release() = 0;
+    // The subtrees asked, and of them those read to their end.
+    virtual std::uint32_t get_subtree_count() const = 0;
+    virtual std::uint32_t get_complete_count() const = 0;
+    // The exchanges the reading took.
+    virtual std::uint32_t get_exchange_count() const = 0;
+
+protected:
+    virtual ~IPmcSubtreeRecord() = default;
 };
 
 // A new GetData object (community "public"); null with -3 without memory.

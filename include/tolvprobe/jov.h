@@ -424,6 +424,26 @@ JOV_API int32_t JOVGetRecordText(void* handle, int32_t table, int32_t index, int
 JOV_API int32_t JOVSetTableReading(void* handle, int32_t maxRepetitions);
 JOV_API int32_t JOVGetTableReading(void* handle, int32_t* maxRepetitions);
 
+/* ---- Extension: the status read at once (SNMPv2c) -----------------------
+ *
+ * JOVReadStatusAtOnce reads, on a context whose tables are read with GetBulk
+ * (JOVSetTableReading above 0), every object that the status functions, the
+ * extensions above and the job functions read: each GetBulk request carries
+ * the columns of every table not yet read to its end, so a printer's status
+ * costs a few exchanges instead of one or more a table. Their later calls
+ * read as they always do, with the records and result codes the printer's
+ * answers give, and are answered from this reading without an exchange
+ * (the jobs' localised texts are still asked), until the next
+ * JOVReadStatusAtOnce, JOVForgetStatusReading, a JOVCancelJob or a new
+ * binding. *exchanges: the requests the reading took. Results: 0; -2 for a
+ * null or unknown handle or pointer, or a context whose tables are not read
+ * with GetBulk (as bound, SNMPv3, 0, or after the printer refused GetBulk);
+ * -8 no device bound; the printer's failure otherwise (a time-out, an
+ * error-status): what was read to its end is kept, and the rest is asked of
+ * the printer as the functions read it. */
+JOV_API int32_t JOVReadStatusAtOnce(void* handle, int32_t* exchanges);
+JOV_API int32_t JOVForgetStatusReading(void* handle);
+
 #ifdef __cplusplus
 }
 #define TOLVPROBE_STATIC_ASSERT static_assert

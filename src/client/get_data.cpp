@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "client/subtree_record.h"
+#include "client/subtree_walk.h"
 #include "client/table_walk.h"
 #include "common/result.h"
 #include "session/session_dispatcher.h"
@@ -138,6 +140,8 @@ std::int32_t CPmcGetData::request(std::int32_t type) {
     if (pdu_ == nullptr || target() == nullptr) return kErrEmpty;
     pdu_->set_type(type);
     std::int32_t code = kOk;
+    if (answers_ != nullptr && answers_->answer(pdu_, &code)) return kOk;
+    if (code != kOk) return code;
     IPmsSession* dispatcher = pms_create_session_dispatcher(&code);
     if (dispatcher == nullptr) return kErrNoMemory;
     code = dispatcher->send_sync(pdu_, target());
@@ -258,6 +262,25 @@ std::int32_t CPmcGetData::set_table_reading(std::int32_t max_repetitions) {
     if (max_repetitions < 0 || version_ == pms_version::kV3) return kErrBadArgument;
     table_reading_ = max_repetitions;
     if (community_target_ != nullptr) community_target_->set_version(pms_version::kV2c);
+    return kOk;
+}
+
+IPmcSubtreeRecord* CPmcGetData::record_subtrees(std::int32_t* result) {
+    if (pdu_ == nullptr || target() == nullptr) return fail<IPmcSubtreeRecord>(result, kErrEmpty);
+    if (version_ == pms_version::kV3 || table_reading_ <= 0 || pdu_->get_bindings() == nullptr ||
+        pdu_->get_bindings()->get_count() == 0) {
+        return fail<IPmcSubtreeRecord>(result, kErrBadArgument);
+    }
+    auto* record = new (std::nothrow) tolv::CPmcSubtreeRecord;
+    if (record == nullptr) return fail<IPmcSubtreeRecord>(result, kErrNoMemory);
+    const std::int32_t code = tolv::read_subtrees(
+        pdu_, [this](IPmsPdu*, std::int32_t type) { return request(type); }, table_reading_, record);
+    set_result(result, code);
+    return record;
+}
+
+std::int32_t CPmcGetData::answer_from(const IPmcSubtreeRecord* record) {
+    answers_ = static_cast<const tolv::CPmcSubtreeRecord*>(record);
     return kOk;
 }
 

@@ -8,6 +8,10 @@
 #include "tolvcomm/pdu.h"
 #include "tolvcomm/target.h"
 
+namespace tolv {
+class CPmcSubtreeRecord;
+}
+
 class CPmcGetData final : public IPmcGetData, public tolv::PooledObject {
 public:
     CPmcGetData();
@@ -36,6 +40,8 @@ public:
     std::int32_t get_table(IPmcRowVisitor* visitor, bool rows_of_every_column) override;
     std::int32_t set_table_reading(std::int32_t max_repetitions) override;
     std::int32_t get_table_reading() const override { return table_reading_; }
+    IPmcSubtreeRecord* record_subtrees(std::int32_t* result) override;
+    std::int32_t answer_from(const IPmcSubtreeRecord* record) override;
 
     static constexpr std::uint32_t kMaxCommunity = 255;
     static constexpr std::uint32_t kMaxDisplayText = 255;
@@ -63,4 +69,5 @@ private:
     char community_[kMaxCommunity + 1];
     std::int32_t version_ = 0;
     std::int32_t table_reading_ = -1;  // -1: SNMPv1 over the community; else SNMPv2c, 0 GetNext, else GetBulk
+    const tolv::CPmcSubtreeRecord* answers_ = nullptr;  // requests it holds are answered from it
 };

@@ -51,6 +51,9 @@ struct DeviceEndpoint {
     // (printers of any maker, which often lack a table's first column).
     bool rows_of_every_column = false;
     TableReading* table_reading = nullptr;  // null: as bound
+    // What a reading of every status object at once got (status_reading.cpp):
+    // requests within it are answered from it. Null: every request asks.
+    const IPmcSubtreeRecord* recorded = nullptr;
 };
 
 // The SNMP port of a protocol: 161 for IPv4 and IPv6, 36879 for IPX; -2
@@ -65,6 +68,9 @@ struct GetDataReleaser {
     void operator()(IPmcGetData* data) const { data->release(); }
 };
 using GetDataPtr = std::unique_ptr<IPmcGetData, GetDataReleaser>;
+struct SubtreeRecordReleaser {
+    void operator()(IPmcSubtreeRecord* record) const { record->release(); }
+};
 
 // A GetData object given the community and initialised for the device,
 // with the OIDs added; null and the logged code on failure.

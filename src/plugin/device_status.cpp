@@ -1,6 +1,7 @@
 // CJOVDeviceStatus: the status tables (jobs, character sets and cancel are
 // in job_table.cpp).
 #include "plugin/device_status.h"
+#include "plugin/status_columns.h"
 
 #include <cstring>
 
@@ -16,53 +17,6 @@ namespace {
 using P = IPmcNetworkAddress;
 constexpr std::int32_t kToner = 3;
 
-constexpr const char* kStorageColumns[] = {
-    "1.3.6.1.2.1.25.2.3.1.2",  // hrStorageType
-    "1.3.6.1.2.1.25.2.3.1.4",  // hrStorageAllocationUnits
-    "1.3.6.1.2.1.25.2.3.1.5",  // hrStorageSize
-    "1.3.6.1.2.1.25.2.3.1.3",  // hrStorageDescr
-};
-constexpr const char* kDeviceColumns[] = {
-    "1.3.6.1.2.1.25.3.2.1.2",  // hrDeviceType
-    "1.3.6.1.2.1.25.3.2.1.5",  // hrDeviceStatus
-    "1.3.6.1.2.1.25.3.2.1.3",  // hrDeviceDescr
-};
-constexpr const char* kPrinterColumns[] = {
-    "1.3.6.1.2.1.25.3.5.1.1",  // hrPrinterStatus
-    "1.3.6.1.2.1.25.3.5.1.2",  // hrPrinterDetectedErrorState
-};
-constexpr const char* kInputColumns[] = {
-    "1.3.6.1.2.1.43.8.2.1.2",  "1.3.6.1.2.1.43.8.2.1.3",  "1.3.6.1.2.1.43.8.2.1.4",  "1.3.6.1.2.1.43.8.2.1.5",
-    "1.3.6.1.2.1.43.8.2.1.6",  "1.3.6.1.2.1.43.8.2.1.7",  "1.3.6.1.2.1.43.8.2.1.8",  "1.3.6.1.2.1.43.8.2.1.9",
-    "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.11", "1.3.6.1.2.1.43.8.2.1.12", "1.3.6.1.2.1.43.8.2.1.13",
-    "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21", "1.3.6.1.2.1.43.8.2.1.22",
-};
-constexpr const char* kOutputColumns[] = {
-    "1.3.6.1.2.1.43.9.2.1.2",   // prtOutputType
-    "1.3.6.1.2.1.43.9.2.1.6",   // prtOutputStatus
-    "1.3.6.1.2.1.43.9.2.1.7",   // prtOutputName
-    "1.3.6.1.2.1.43.9.2.1.12",  // prtOutputDescription
-};
-constexpr const char* kSupplyColumns[] = {
-    "1.3.6.1.2.1.43.11.1.1.5",  // prtMarkerSuppliesType
-    "1.3.6.1.2.1.43.11.1.1.7",  // prtMarkerSuppliesSupplyUnit
-    "1.3.6.1.2.1.43.11.1.1.8",  // prtMarkerSuppliesMaxCapacity
-    "1.3.6.1.2.1.43.11.1.1.9",  // prtMarkerSuppliesLevel
-    "1.3.6.1.2.1.43.11.1.1.6",  // prtMarkerSuppliesDescription
-};
-constexpr const char* kEverySupplyColumns[] = {
-    "1.3.6.1.2.1.43.11.1.1.5",  // prtMarkerSuppliesType
-    "1.3.6.1.2.1.43.11.1.1.4",  // prtMarkerSuppliesClass
-    "1.3.6.1.2.1.43.11.1.1.7",  // prtMarkerSuppliesSupplyUnit
-    "1.3.6.1.2.1.43.11.1.1.8",  // prtMarkerSuppliesMaxCapacity
-    "1.3.6.1.2.1.43.11.1.1.9",  // prtMarkerSuppliesLevel
-    "1.3.6.1.2.1.43.11.1.1.6",  // prtMarkerSuppliesDescription
-    "1.3.6.1.2.1.43.11.1.1.3",  // prtMarkerSuppliesColorantIndex
-};
-constexpr const char* kAlertColumns[] = {
-    "1.3.6.1.2.1.43.18.1.1.2", "1.3.6.1.2.1.43.18.1.1.4", "1.3.6.1.2.1.43.18.1.1.5",
-    "1.3.6.1.2.1.43.18.1.1.6", "1.3.6.1.2.1.43.18.1.1.7", "1.3.6.1.2.1.43.18.1.1.8",
-};
 
 // Reads the integers in order; stops at the first failure.
 std::int32_t next_integers(RowReader& row, std::initializer_list<std::int32_t*> fields) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,6 +38,16 @@ public:
     // GetBulk asks for, 0 once the printer refused GetBulk.
     std::int32_t set_table_reading(std::int32_t max_repetitions);
     std::int32_t table_reading() const { return table_reading_.max_repetitions.load(); }
+
+    // Reads every object the counts, the identity, the character sets and
+    // the job count read, at once (SNMPv2c GetBulk of many tables in one
+    // request), and answers their later reads from it, without an
+    // exchange, until the next reading, forget_reading() or a cancel.
+    // *exchanges: the requests it took. -2 unless the tables are read with
+    // GetBulk; the agent's failure's code otherwise, keeping what was read
+    // whole (the rest is read from the printer as it is asked).
+    std::int32_t read_at_once(std::int32_t* exchanges);
+    void forget_reading();
 
     // Each count clears its table's records, reads the table and writes the
     // number of records kept. A failed read keeps no record of the status
@@ -129,6 +140,7 @@ private:
     std::uint32_t localised_requests_ = 0;
     bool text_memo_on_ = true;
     TableReading table_reading_;  // every endpoint points at it
+    std::unique_ptr<IPmcSubtreeRecord, SubtreeRecordReleaser> reading_;  // device_.recorded
 };
 
 }  // namespace tolv::plugin

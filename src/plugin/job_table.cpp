@@ -7,6 +7,7 @@
 #include "plugin/code_rules.h"
 #include "plugin/date_time.h"
 #include "plugin/device_status.h"
+#include "plugin/status_columns.h"
 #include "plugin/field_text.h"
 #include "plugin/released.h"
 #include "plugin/jov_log.h"
@@ -23,31 +24,6 @@ constexpr const char* kCancelObject = "1.3.6.1.4.1.46712.8.76.3.2.1.1";
 constexpr const char* kCancelIndexPrefix = "101";
 constexpr const char* kLocalisedTexts = "1.3.6.1.4.1.46712.8.51.5.1.1.4";
 
-struct CharsetTables {
-    const char* current;  // walked: the current localisation per row
-    const char* charset;  // read: the character set of that localisation
-};
-constexpr CharsetTables kCharsetTables[] = {
-    {"1.3.6.1.2.1.43.5.1.1.2", "1.3.6.1.2.1.43.7.1.1.4"},                  // Printer MIB console
-    {"1.3.6.1.4.1.46712.8.51.3.1.1.1", "1.3.6.1.4.1.46712.8.51.4.1.1.7"},  // vendor MIB
-};
-
-#define JOB_COLUMN(suffix) "1.3.6.1.4.1.46712.8.59." suffix
-constexpr const char* kJobColumns[] = {
-    JOB_COLUMN("6.1.1.4"),   // state (OID)
-    JOB_COLUMN("6.1.1.9"),   // type
-    JOB_COLUMN("6.1.1.10"),  // value
-    JOB_COLUMN("16.1.1.5"),  // unsigned1
-    JOB_COLUMN("16.1.1.6"),  // unsigned2
-    JOB_COLUMN("6.1.1.5"),   // text1: localised by its value
-    JOB_COLUMN("6.1.1.6"),   // text2
-    JOB_COLUMN("10.1.1.7"),  // text3, and the job identifier in its index
-    JOB_COLUMN("6.1.1.3"),   // name
-    JOB_COLUMN("10.1.1.10"), // time1 (DateAndTime)
-    JOB_COLUMN("16.1.1.4"),  // time2
-    JOB_COLUMN("16.1.1.7"),  // time3
-};
-#undef JOB_COLUMN
 
 // A binding's integer value and the first arc of its index under `column`;
 // *present is false for a column the job lacks (a table whose rows ran out
@@ -193,6 +169,8 @@ std::int32_t CJOVDeviceStatus::cancel_job(const char* job_id) {
     if (code = data->add_oid_string(kCancelObject, suffix.c_str(), kCancelValue); code != kOk) {
         return log_failure("pGetData->add_oid_string()", code);
     }
+    // The jobs read at once before are no more.
+    forget_reading();
     if (code = data->set_data(); code != kOk) return log_failure("pGetData->set_data()", code);
     return kOk;
 }

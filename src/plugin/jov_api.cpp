@@ -487,6 +487,24 @@ std::int32_t JOVGetTableReading(void* handle, std::int32_t* maxRepetitions) {
     });
 }
 
+// The extension for the status read at once.
+
+std::int32_t JOVReadStatusAtOnce(void* handle, std::int32_t* exchanges) {
+    return guarded([&]() -> std::int32_t {
+        return count_of(handle, exchanges, [&](CJOVDeviceStatus& s) { return s.read_at_once(exchanges); });
+    });
+}
+
+std::int32_t JOVForgetStatusReading(void* handle) {
+    return guarded([&]() -> std::int32_t {
+        CJOVPluginContext* context = context_of(handle);
+        if (context == nullptr) return kErrBadArgument;
+        if (!context->status) return kErrEmpty;
+        context->status->forget_reading();
+        return kOk;
+    });
+}
+
 // The extension for texts whole.
 
 std::int32_t JOVGetRecordText(void* handle, std::int32_t table, std::int32_t index, std::int32_t field,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "plugin/device_status.h"
+#include "plugin/status_columns.h"
 #include "plugin/field_text.h"
 #include "plugin/record_cache.h"
 #include "plugin/released.h"
@@ -14,37 +15,7 @@
 namespace tolv::plugin {
 
 namespace {
-constexpr const char* kSystemColumns[] = {
-    "1.3.6.1.2.1.1.1",  // sysDescr
-    "1.3.6.1.2.1.1.2",  // sysObjectID
-    "1.3.6.1.2.1.1.3",  // sysUpTime
-    "1.3.6.1.2.1.1.4",  // sysContact
-    "1.3.6.1.2.1.1.5",  // sysName
-    "1.3.6.1.2.1.1.6",  // sysLocation
-};
-constexpr const char* kDeviceColumns[] = {
-    "1.3.6.1.2.1.25.3.2.1.2",  // hrDeviceType
-    "1.3.6.1.2.1.25.3.2.1.3",  // hrDeviceDescr
-};
 constexpr const char* kPrinterDevice = "1.3.6.1.2.1.25.3.1.5";
-constexpr const char* kSerialColumns[] = {"1.3.6.1.2.1.43.5.1.1.17"};   // prtGeneralSerialNumber
-constexpr const char* kFirmwareColumns[] = {"1.3.6.1.2.1.47.1.1.1.1.9"};  // entPhysicalFirmwareRev
-constexpr const char* kMarkerColumns[] = {
-    "1.3.6.1.2.1.43.10.2.1.3",  // prtMarkerCounterUnit
-    "1.3.6.1.2.1.43.10.2.1.4",  // prtMarkerLifeCount
-    "1.3.6.1.2.1.43.10.2.1.5",  // prtMarkerPowerOnCount
-};
-constexpr const char* kColorantColumns[] = {"1.3.6.1.2.1.43.12.1.1.4"};  // prtMarkerColorantValue
-constexpr const char* kAlertColumns[] = {
-    "1.3.6.1.2.1.43.18.1.1.2",  // prtAlertSeverityLevel
-    "1.3.6.1.2.1.43.18.1.1.3",  // prtAlertTrainingLevel
-    "1.3.6.1.2.1.43.18.1.1.4",  // prtAlertGroup
-    "1.3.6.1.2.1.43.18.1.1.5",  // prtAlertGroupIndex
-    "1.3.6.1.2.1.43.18.1.1.6",  // prtAlertLocation
-    "1.3.6.1.2.1.43.18.1.1.7",  // prtAlertCode
-    "1.3.6.1.2.1.43.18.1.1.9",  // prtAlertTime
-    "1.3.6.1.2.1.43.18.1.1.8",  // prtAlertDescription
-};
 
 template <std::size_t N>
 std::int32_t next_text(RowReader& row, char (&field)[N]) {
@@ -99,7 +70,7 @@ std::int32_t CJOVDeviceStatus::identity(JOVIdentityInfo* record) {
     if (code == kFound && answered) code = kOk;
     if (code != kOk) return code;
 
-    code = walk_table(device, kDeviceColumns, [&](RowReader& row) {
+    code = walk_table(device, kIdentityDeviceColumns, [&](RowReader& row) {
         char type[128];
         std::int32_t row_code = next_text(row, type);
         if (row_code == kOk) row_code = next_text(row, identity.model);
@@ -196,11 +167,11 @@ std::int32_t CJOVDeviceStatus::alert_detail_count(std::int32_t* count) {
     alert_details_.clear();
     DeviceEndpoint device = endpoint(false);
     device.rows_of_every_column = true;
-    const std::int32_t code = walk_table(device, kAlertColumns, [&](RowReader& row) {
+    const std::int32_t code = walk_table(device, kAlertDetailColumns, [&](RowReader& row) {
         JOVAlertDetailInfo alert{};
         std::string index;
         Released<IPmsValue> severity;
-        std::int32_t row_code = next_indexed(row, kAlertColumns[0], &index, &severity);
+        std::int32_t row_code = next_indexed(row, kAlertDetailColumns[0], &index, &severity);
         alert.alertIndex = last_arc(index.c_str());
         alert.severityLevel = number_of(severity.object);
         std::int32_t time = 0;

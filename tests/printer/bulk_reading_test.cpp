@@ -2,7 +2,8 @@
 // GetNext over SNMPv1 as bound, and over SNMPv2c with its tables read by
 // GetBulk (JOVSetTableReading). Every table family gives the same result
 // code and the same records, byte for byte, with few rows a request (so
-// that tables take several) and with many.
+// that tables take several) and with many, and when every table was read
+// at once before.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -126,6 +127,18 @@ TEST(BulkReading, EveryPrinterReadsAsWithGetNext) {
             // GetBulk of many rows from the table before it runs into it, and
             // asks fewer rows rather than giving GetBulk up.)
             EXPECT_EQ(bulk.status.table_reading(), rows) << printer.name;
+        }
+        // Everything read at once first: every family is answered from that
+        // reading, with the same records. (qt58-refusing's genErr ends the
+        // reading early: what it could not read is asked as it is read.)
+        Status at_once(printer.address, 16);
+        std::int32_t exchanges = 0;
+        const std::int32_t code = at_once.status.read_at_once(&exchanges);
+        EXPECT_TRUE(code == kOk || std::string(printer.name) == "qt58-refusing") << printer.name << ": " << code;
+        EXPECT_GT(exchanges, 0) << printer.name;
+        for (std::size_t i = 0; i < families().size(); ++i) {
+            SCOPED_TRACE(std::string(printer.name) + ", " + families()[i].first + ", read at once");
+            EXPECT_EQ(families()[i].second(at_once.status), expected[i]);
         }
     }
 }

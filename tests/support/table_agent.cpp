@@ -95,6 +95,7 @@ std::vector<Datagram> TableAgent::answer_bulk(const Datagram& sent, const Reques
         for (const std::string& asked : request.oids) reply.bindings.emplace_back(asked, "");
         return {{sent.host, sent.port, response_to(request, reply)}};
     }
+    if (bulk_most_oids_ != 0 && request.oids.size() > bulk_most_oids_) return {{sent.host, sent.port, failed(request, 0)}};
     const std::size_t columns = request.oids.size();
     const auto rows = static_cast<std::size_t>(std::max(request.max_repetitions, 0));
     if (bulk_too_big_ != 0 && columns * rows > bulk_too_big_) {

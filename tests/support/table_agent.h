@@ -54,6 +54,10 @@ public:
         bulk_refused_after_ = after;
     }
 
+    // Agents that take at most `oids` OIDs a GetBulk answer a larger one
+    // with genErr.
+    void refuse_bulk_over(std::size_t oids) { bulk_most_oids_ = oids; }
+
     // An object the agent fails to read: a GetNext or GetBulk whose answer
     // would hold it gets genErr instead.
     void fail_at(const std::string& oid) { failing_.insert(oid); }
@@ -78,6 +82,7 @@ private:
     std::int32_t bulk_refusal_ = 0;
     std::size_t bulk_refused_after_ = 0;
     std::size_t bulk_requests_ = 0;
+    std::size_t bulk_most_oids_ = 0;  // 0: no limit
     std::function<void(Datagram&)> change_;
 };
 

@@ -76,6 +76,12 @@ bool PrinterSession::refused_bulk() const {
            jov().JOVGetTableReading(handle_, &rows) == 0 && rows == 0;
 }
 
+bool PrinterSession::read_at_once() {
+    if (!options_.v2c() || getnext_only_ || address_.empty()) return false;
+    std::int32_t exchanges = 0;
+    return jov().JOVReadStatusAtOnce(handle_, &exchanges) == 0;
+}
+
 void PrinterSession::bind_fitting(const std::string& address) {
     // The model's own reading first, --any-model or not: it alone gives the
     // model's options and jobs.

@@ -37,6 +37,11 @@ public:
     // SNMPv2c: the bound printer refused GetBulk since the binding, and
     // its tables were read on with GetNext.
     bool refused_bulk() const;
+    // SNMPv2c with GetBulk: reads everything the reports read of the bound
+    // printer at once (a few exchanges), and answers their reads from it.
+    // False when it did not (SNMPv1 or SNMPv3, GetNext, or the printer
+    // failed it): the reports then ask the printer, table by table.
+    bool read_at_once();
     void* handle() const { return handle_; }
     const std::string& address() const { return address_; }
     const SnmpOptions& options() const { return options_; }

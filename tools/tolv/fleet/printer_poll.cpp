@@ -166,6 +166,7 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options,
         if (settings.refused_bulk) session.read_tables_with_getnext();
         session.bind_fitting(address);
         poll.answered = true;
+        session.read_at_once();
         json report = json::object();
         read_sections(poll, report, session, settings.low_fraction, !settings.with_page);
         if (!settings.with_page) {
