@@ -134,25 +134,30 @@ public:
     // Added after the fixed slots: reads the subtree of every OID added,
     // all at once: one GetBulkRequest (non-repeaters 0) carries every
     // subtree not yet read to its end, as many rows of each as fit
-    // (kMaxBulkBindings bindings at most; fewer rows after tooBig or an
-    // answer cut short, fewer subtrees when even one row is tooBig or the
-    // request does not fit), each asked on from its own last answer until
-    // the agent answers past it. A new record (released by the caller)
-    // holds what was read; a subtree the walk could not finish (the agent
-    // failed, went backwards, or gave more than kMaxWalkRows bindings) is
-    // kept as unread. Needs set_table_reading above 0 (SNMPv2c with
-    // GetBulk): -2 otherwise, and -2 without OIDs. On a failure of the
-    // agent (no answer, an error-status) the record is still returned, with
-    // the subtrees read so far, and *result is the failure's code.
+    // (kMaxBulkBindings bindings at most; fewer rows after tooBig, fewer
+    // subtrees after an error-status, tooBig for one row, or a request
+    // that does not fit), each asked on from its own last answer until the
+    // agent answers past it or endOfMibView. A new record (released by the
+    // caller) holds what was read; a subtree the walk could not finish (the
+    // agent failed it, went backwards, gave another exception, or more
+    // than kMaxWalkRows bindings) is kept as unread. Needs
+    // set_table_reading above 0 (SNMPv2c with GetBulk): -2 otherwise, and
+    // -2 without OIDs. On a failure of the agent (no answer, error-statuses
+    // it keeps giving) the record is still returned, with the subtrees read
+    // so far, and *result is the failure's code. The object's OIDs are
+    // then the last answer's, as after get_table.
     static constexpr std::int32_t kMaxBulkBindings = 256;
     virtual IPmcSubtreeRecord* record_subtrees(std::int32_t* result) = 0;
     // Added after the fixed slots: later Get, GetNext and GetBulk requests
-    // of this object whose every OID lies in a subtree `record` read to its
-    // end are answered from it, as the agent answered (the value, or
-    // noSuchInstance for a Get; the successor, or the agent's answer past
-    // the subtree for a GetNext; a GetBulk's rows past that answer as
-    // endOfMibView), without an exchange; any other request goes to the
-    // agent. The record must outlive the object's requests; null stops.
+    // of this object to the agent `record` read (the same address, port,
+    // version and community) whose every OID lies in a subtree it read to
+    // its end (below its root, for a Get) are answered from it, as the
+    // agent answered, without an exchange: the value, or noSuchInstance,
+    // for a Get; the successor, the agent's answer past the subtree, or
+    // endOfMibView at the end of its view for a GetNext; a GetBulk's rows
+    // up to the first binding the record does not know (an answer cut
+    // short). Any other request goes to the agent. The record must outlive
+    // the object's requests; null stops.
     virtual std::int32_t answer_from(const IPmcSubtreeRecord* record) = 0;
 };
 

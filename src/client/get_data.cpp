@@ -1,6 +1,8 @@
 #include "client/get_data.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "client/subtree_record.h"
 #include "client/subtree_walk.h"
@@ -63,6 +65,12 @@ std::int32_t CPmcGetData::init(const char* address, P::EProtocol protocol, std::
     address_ = pmc_create_network_address(&code);
     if (address_ == nullptr) return code;
     if (code = address_->assign(address, protocol, port); code != kOk) return code;
+    try {
+        agent_ = std::string(address) + "|" + std::to_string(protocol) + "|" + std::to_string(port) + "|" +
+                 std::to_string(version) + "|" + community_;
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
 
     const bool ip = address_->protocol() == P::IPv4 || address_->protocol() == P::IPv6;
     const std::uint32_t limit = ip ? kIpMaxMessage : kIpxMaxMessage;
@@ -140,7 +148,7 @@ std::int32_t CPmcGetData::request(std::int32_t type) {
     if (pdu_ == nullptr || target() == nullptr) return kErrEmpty;
     pdu_->set_type(type);
     std::int32_t code = kOk;
-    if (answers_ != nullptr && answers_->answer(pdu_, &code)) return kOk;
+    if (answers_ != nullptr && !recording_ && answers_->agent == agent_ && answers_->answer(pdu_, &code)) return kOk;
     if (code != kOk) return code;
     IPmsSession* dispatcher = pms_create_session_dispatcher(&code);
     if (dispatcher == nullptr) return kErrNoMemory;
@@ -273,8 +281,17 @@ IPmcSubtreeRecord* CPmcGetData::record_subtrees(std::int32_t* result) {
     }
     auto* record = new (std::nothrow) tolv::CPmcSubtreeRecord;
     if (record == nullptr) return fail<IPmcSubtreeRecord>(result, kErrNoMemory);
+    try {
+        record->agent = agent_;
+    } catch (const std::bad_alloc&) {
+        record->release();
+        return fail<IPmcSubtreeRecord>(result, kErrNoMemory);
+    }
+    // A new reading asks the agent, whatever an earlier one read.
+    recording_ = true;
     const std::int32_t code = tolv::read_subtrees(
         pdu_, [this](IPmsPdu*, std::int32_t type) { return request(type); }, table_reading_, record);
+    recording_ = false;
     set_result(result, code);
     return record;
 }

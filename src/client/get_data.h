@@ -3,6 +3,8 @@
 // address, and makes a new dispatcher for every request.
 #pragma once
 
+#include <string>
+
 #include "common/allocation.h"
 #include "tolvcomm/get_data.h"
 #include "tolvcomm/pdu.h"
@@ -70,4 +72,6 @@ private:
     std::int32_t version_ = 0;
     std::int32_t table_reading_ = -1;  // -1: SNMPv1 over the community; else SNMPv2c, 0 GetNext, else GetBulk
     const tolv::CPmcSubtreeRecord* answers_ = nullptr;  // requests it holds are answered from it
+    bool recording_ = false;                              // record_subtrees is reading the agent
+    std::string agent_;  // address, protocol, port, version and community, as a record names its agent
 };

@@ -73,9 +73,11 @@ std::uint32_t CPmcSubtreeRecord::get_complete_count() const {
         std::count_if(subtrees.begin(), subtrees.end(), [](const Subtree& subtree) { return subtree.complete(); }));
 }
 
-const CPmcSubtreeRecord::Subtree* CPmcSubtreeRecord::holding(const OidArcs& oid) const {
+const CPmcSubtreeRecord::Subtree* CPmcSubtreeRecord::holding(const OidArcs& oid, bool below_root) const {
     for (const Subtree& subtree : subtrees) {
-        if (subtree.complete() && starts_with(oid, subtree.root)) return &subtree;
+        if (subtree.complete() && starts_with(oid, subtree.root) && (!below_root || oid.size() > subtree.root.size())) {
+            return &subtree;
+        }
     }
     return nullptr;
 }
@@ -93,7 +95,7 @@ bool CPmcSubtreeRecord::answer(IPmsPdu* pdu, std::int32_t* result) const {
     try {
         for (std::uint32_t i = 0; i < asked->get_count(); ++i) {
             OidArcs oid = arcs_of(asked->get(i)->get_oid());
-            const Subtree* subtree = holding(oid);
+            const Subtree* subtree = holding(oid, type == pms_pdu_type::kGetRequest);
             if (subtree == nullptr) return false;
             questions.emplace_back(std::move(oid), subtree);
         }
@@ -108,9 +110,15 @@ bool CPmcSubtreeRecord::answer(IPmsPdu* pdu, std::int32_t* result) const {
         *result = code != kOk ? code : kErrNoMemory;
         return false;
     }
+    // The successor of `oid`; at the end of the agent's view, the OID asked
+    // with endOfMibView, as agents answer.
+    const auto add_next = [&](const OidArcs& oid, const Binding& next) {
+        const bool view_ends = next.value == nullptr || next.value->get_type() == pms_tag::kEndOfMibView;
+        return view_ends ? add_answer(answer, oid, nullptr, pms_tag::kEndOfMibView) : add_binding(answer, next);
+    };
     const auto next_of = [&](std::size_t at) {
         const auto& [oid, subtree] = questions[at];
-        return add_binding(answer, *successor(*subtree, oid));
+        return add_next(oid, *successor(*subtree, oid));
     };
     if (type == pms_pdu_type::kGetRequest) {
         for (std::size_t i = 0; code == kOk && i < questions.size(); ++i) {
@@ -127,27 +135,23 @@ bool CPmcSubtreeRecord::answer(IPmsPdu* pdu, std::int32_t* result) const {
             std::min<std::size_t>(static_cast<std::size_t>(std::max(pdu->get_error_status(), 0)), questions.size());
         const auto repetitions = static_cast<std::size_t>(std::max(pdu->get_error_index(), 0));
         for (std::size_t i = 0; code == kOk && i < non_repeaters; ++i) code = next_of(i);
-        // Each repeater walks on from its own answer; past its subtree the
-        // record knows no more, and says endOfMibView as the agent would
-        // at the end of its view.
+        // Each repeater walks on from its own answer. Past its subtree the
+        // record knows no more: the answer ends there, as an answer cut
+        // short (which agents may send).
         std::vector<const Binding*> reached(questions.size(), nullptr);
-        std::vector<bool> passed(questions.size(), false);
-        std::size_t passing = non_repeaters;
-        for (std::size_t row = 0; code == kOk && row < repetitions && passing < questions.size(); ++row) {
+        bool known = true;
+        for (std::size_t row = 0; code == kOk && known && row < repetitions; ++row) {
             if (answer->get_count() + questions.size() - non_repeaters > kMostAnswered) break;
             for (std::size_t j = non_repeaters; code == kOk && j < questions.size(); ++j) {
                 const auto& [oid, subtree] = questions[j];
-                const Binding* next = passed[j] ? reached[j] : successor(*subtree, reached[j] ? reached[j]->oid : oid);
-                if (passed[j]) {
-                    code = add_answer(answer, next->oid, nullptr, pms_tag::kEndOfMibView);
-                    continue;
+                if (reached[j] == subtree->beyond.get() && reached[j] != nullptr) {
+                    known = false;
+                    break;
                 }
-                code = add_binding(answer, *next);
+                const OidArcs& from = reached[j] != nullptr ? reached[j]->oid : oid;
+                const Binding* next = successor(*subtree, from);
+                code = add_next(from, *next);
                 reached[j] = next;
-                if (next == subtree->beyond.get()) {
-                    passed[j] = true;
-                    ++passing;
-                }
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/allocation.h"
@@ -49,11 +50,15 @@ public:
 
     std::vector<Subtree> subtrees;
     std::uint32_t exchanges = 0;
+    // The agent read (its address, port, SNMP version and community): only
+    // its requests are answered.
+    std::string agent;
 
 private:
-    // The complete subtree `oid` lies in (the root itself included); null
+    // The complete subtree `oid` lies in, the root itself included unless
+    // `below_root` (a Get: the walk never reads the root itself); null
     // when none.
-    const Subtree* holding(const OidArcs& oid) const;
+    const Subtree* holding(const OidArcs& oid, bool below_root) const;
 };
 
 }  // namespace tolv

@@ -55,7 +55,9 @@ std::int32_t ask(IPmsPdu* request, const std::vector<Walking>& walking, const st
     return kOk;
 }
 
-// Takes one answered binding for its subtree.
+// Takes one answered binding for its subtree. Only endOfMibView, or an
+// object past the subtree (after its last answer), ends it read whole; any
+// other exception leaves it unread (agents give none in a GetBulk answer).
 void take(IPmsPdu* answer, Subtree& subtree, Walking& walking) {
     IPmsOid* answered_oid = nullptr;
     IPmsValue* answered_value = nullptr;
@@ -64,20 +66,48 @@ void take(IPmsPdu* answer, Subtree& subtree, Walking& walking) {
     OidArcs oid = arcs_of(answered_oid);
     if (answered_oid != nullptr) answered_oid->release();
     if (walking.ended) return;  // a row past the subtree's end
-    if (!value || is_exception(value.get()) || !starts_with(oid, subtree.root)) {
+    walking.ended = true;
+    if (value && value->get_type() == pms_tag::kEndOfMibView) {
+        subtree.beyond = std::make_unique<CPmcSubtreeRecord::Binding>(
+            CPmcSubtreeRecord::Binding{std::move(walking.last), std::move(value)});
+        return;
+    }
+    if (!value || is_exception(value.get()) || oid <= walking.last) return;
+    if (!starts_with(oid, subtree.root)) {
         subtree.beyond = std::make_unique<CPmcSubtreeRecord::Binding>(
             CPmcSubtreeRecord::Binding{std::move(oid), std::move(value)});
-        walking.ended = true;
         return;
     }
-    // An agent that does not move forwards, or whose subtree never ends,
-    // is not read to the end: the subtree stays unread.
-    if (oid <= walking.last || subtree.bindings.size() >= IPmcGetData::kMaxWalkRows) {
-        walking.ended = true;
-        return;
-    }
+    // A subtree that never ends is not read whole.
+    if (subtree.bindings.size() >= IPmcGetData::kMaxWalkRows) return;
+    walking.ended = false;
     walking.last = oid;
     subtree.bindings.push_back({std::move(oid), std::move(value)});
+}
+
+// An answer in which each subtree asked moves forwards, row after row,
+// until it leaves the subtree: one that does not (rows out of order, an
+// answer that repeats itself) is not taken at all.
+bool moves_forwards(const IPmsVarBindList* answered, const std::vector<Subtree>& subtrees,
+                    const std::vector<Walking>& walking, const std::vector<std::size_t>& asked) {
+    std::vector<OidArcs> last;
+    for (std::size_t at : asked) last.push_back(walking[at].last);
+    std::vector<bool> left(asked.size(), false);
+    for (std::uint32_t k = 0; k < answered->get_count(); ++k) {
+        const std::size_t column = k % asked.size();
+        if (left[column]) continue;
+        const IPmsVarBind* binding = answered->get(k);
+        const IPmsValue* value = binding->get_value();
+        if (value != nullptr && value->get_type() == pms_tag::kEndOfMibView) {
+            left[column] = true;
+            continue;
+        }
+        OidArcs oid = arcs_of(binding->get_oid());
+        if (oid <= last[column]) return false;
+        left[column] = !starts_with(oid, subtrees[asked[column]].root);
+        last[column] = std::move(oid);
+    }
+    return true;
 }
 }  // namespace
 
@@ -98,13 +128,15 @@ std::int32_t read_subtrees(IPmsPdu* request, const SubtreeExchange& exchange, st
     // subtree got to.
     std::int32_t most_rows = max_repetitions;
     std::size_t most_subtrees = walking.size();
+    bool set_aside = false;
     std::vector<std::size_t> asked;
     // Every exchange moves some subtree on or asks for less; an agent that
     // makes it go on for ever is stopped all the same.
     const std::uint32_t most_exchanges = 4 * IPmcGetData::kMaxWalkRows + 64;
     while (record->exchanges < most_exchanges) {
         asked.clear();
-        for (std::size_t at = 0; at < walking.size() && asked.size() < most_subtrees; ++at) {
+        const std::size_t widest = std::min<std::size_t>(most_subtrees, IPmcGetData::kMaxBulkBindings);
+        for (std::size_t at = 0; at < walking.size() && asked.size() < widest; ++at) {
             if (!walking[at].ended) asked.push_back(at);
         }
         if (asked.empty()) return kOk;
@@ -129,16 +161,30 @@ std::int32_t read_subtrees(IPmsPdu* request, const SubtreeExchange& exchange, st
             most_rows = std::max(1, rows / 2);
             continue;
         }
+        // One subtree the agent fails to read, even a row at a time (an
+        // object it cannot give): that one is left unread, once, and the
+        // others are asked as at first.
+        if (code == kErrNotFound && !set_aside) {
+            set_aside = true;
+            walking[asked.front()].ended = true;
+            most_rows = max_repetitions;
+            most_subtrees = walking.size();
+            continue;
+        }
         if (code != kOk) return code;
         const IPmsVarBindList* answered = request->get_bindings();
         const std::size_t count = answered != nullptr ? answered->get_count() : 0;
         if (count == 0 || count > asked.size() * static_cast<std::size_t>(rows)) return kErrDecode;
+        if (!moves_forwards(answered, record->subtrees, walking, asked)) {
+            for (std::size_t at : asked) walking[at].ended = true;  // left unread
+            continue;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t at = asked[k % asked.size()];
             take(request, record->subtrees[at], walking[at]);
         }
     }
-    return kErrNoMemory;
+    return kErrDecode;
 } catch (const std::bad_alloc&) {
     return kErrNoMemory;
 }

@@ -3,16 +3,22 @@
 // of one agent in a few exchanges (IPmcGetData::record_subtrees).
 //
 // Each request carries every subtree not yet read to its end (non-repeaters
-// 0), asked on from its own last answer, with as many rows as
-// kMaxBulkBindings allows. A subtree ends at the agent's first answer
-// outside it (kept as the answer past its end) or at endOfMibView. The
-// walk adapts to the agent: an answer cut short asks for as many rows as
-// the agent fitted (and fewer subtrees, when it fitted less than one row
-// of each); tooBig halves the rows, and at one row the subtrees asked; a
-// request too large for the message size asks fewer subtrees. An agent
-// that fails (no answer, an error-status, an answer that cannot be one)
-// ends the walk with its code: what was read stays in the record, and the
-// subtrees not read to their end are not answered from it.
+// 0, at most kMaxBulkBindings of them), asked on from its own last answer,
+// with as many rows as kMaxBulkBindings allows. A subtree ends read whole at
+// endOfMibView or at the agent's first answer past it (kept as the answer
+// past its end). The walk adapts to the agent: an answer cut short is the
+// agent's to make (the next request asks on from where each subtree got
+// to); tooBig halves the rows, and at one row the subtrees asked; an
+// error-status (agents refuse a request of more OIDs than they take with
+// genErr) or a request too large for the message size halves the subtrees
+// asked, then the rows. A subtree the agent fails even alone and a row at a
+// time is left unread, once, and the others read on. An agent that fails
+// otherwise (no answer, a second such subtree, an answer that cannot be
+// one) ends the walk with its code: what was read stays in the record, and
+// the subtrees not read to their end are not answered from it. A subtree
+// whose answers do not move forwards, gives an exception other than
+// endOfMibView, or never ends (kMaxWalkRows bindings) is left unread; so is
+// every subtree of an answer whose rows are out of order.
 #pragma once
 
 #include <cstdint>

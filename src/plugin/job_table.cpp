@@ -163,14 +163,14 @@ std::int32_t CJOVDeviceStatus::cancel_job(const char* job_id) {
     if (job_id == nullptr) return kErrBadArgument;
     std::string suffix;
     if (const std::int32_t code = cancel_index(job_id, kCancelIndexPrefix, &suffix); code != kOk) return code;
+    // The jobs read at once before are no more.
+    forget_reading();
     std::int32_t code = kOk;
     GetDataPtr data = prepare_request(endpoint(true), nullptr, 0, false, &code);
     if (!data) return code;
     if (code = data->add_oid_string(kCancelObject, suffix.c_str(), kCancelValue); code != kOk) {
         return log_failure("pGetData->add_oid_string()", code);
     }
-    // The jobs read at once before are no more.
-    forget_reading();
     if (code = data->set_data(); code != kOk) return log_failure("pGetData->set_data()", code);
     return kOk;
 }

@@ -119,6 +119,9 @@ std::vector<Call> calls() {
          [](void* h) { return JOVGetRecordText(h, JOV_TABLE_ALERT, 0, 20, buffer, 256, nullptr); }, -2, -2},
         {"GetRecordText", [](void* h) { return JOVGetRecordText(h, JOV_TABLE_ALERT, 0, 20, buffer, 256, &number); },
          -2, -8},
+        {"ReadStatusAtOnce null count", [](void* h) { return JOVReadStatusAtOnce(h, nullptr); }, -2, -2},
+        {"ReadStatusAtOnce", [](void* h) { return JOVReadStatusAtOnce(h, &number); }, -2, -8},
+        {"ForgetStatusReading", [](void* h) { return JOVForgetStatusReading(h); }, -2, -8},
     };
 }
 }  // namespace

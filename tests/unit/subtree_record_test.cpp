@@ -147,26 +147,26 @@ TEST(SubtreeRecord, AnswersAreTheAgentsWithoutAnExchange) {
     EXPECT_EQ(roomy.requests.size(), 1u);
 }
 
-// An agent that fails part-way: the subtrees read to their end are answered
-// from the record, the others (and a request that mixes both) by the agent.
+// An agent that fails part-way: the subtree it cannot give, even alone, is
+// left unread and the others read on; they are answered from the record,
+// the one left (and a request that mixes both) by the agent.
 TEST(SubtreeRecord, WhatTheAgentFailedIsAskedOfIt) {
     {
     FakeNetwork network;
     TableAgent agent(network);
     serve(agent);
     agent.fail_at(kSupplies + "9.1.3");
-    std::int32_t code = 0;
+    std::int32_t code = -1;
     auto record = own(reader(16, kRoots)->record_subtrees(&code));
-    EXPECT_EQ(code, kErrNotFound);
+    EXPECT_EQ(code, kOk);
     ASSERT_NE(record, nullptr);
-    EXPECT_LT(record->get_complete_count(), kRoots.size());
+    EXPECT_EQ(record->get_complete_count(), kRoots.size() - 1);
 
     const std::size_t before = agent.requests.size();
     EXPECT_EQ(table({kSystem + "1", kSystem + "5"})(record.get()).front(), "0");
     EXPECT_EQ(agent.requests.size(), before);  // read whole: no exchange
     EXPECT_EQ(table({kSupplies + "5", kSupplies + "9"})(record.get()).front(), std::to_string(kErrNotFound));
     EXPECT_GT(agent.requests.size(), before);  // the agent was asked, and failed again
-
     }
     // A silent agent leaves a record of nothing read.
     FakeNetwork silent_network;
@@ -193,4 +193,58 @@ TEST(SubtreeRecord, OnlyWithGetBulk) {
     EXPECT_EQ(reader(16, {})->record_subtrees(&code), nullptr);
     EXPECT_EQ(code, kErrBadArgument);
     EXPECT_TRUE(agent.requests.empty());
+}
+
+// Agents that break the rules, and requests the record must leave to the
+// agent: what the record answers is still the agent's answer.
+TEST(SubtreeRecord, WhatItCannotVouchForGoesToTheAgent) {
+    const struct {
+        const char* what;
+        std::function<void(TableAgent&)> agent;
+        std::uint32_t unread;  // subtrees left unread
+        std::function<Owned<IPmcGetData>()> request;  // made for the record's agent unless it says otherwise
+    } cases[] = {
+        {"an exception inside a column",
+         [](TableAgent& agent) { agent.put(kSupplies + "5.1.3", "", pms_tag::kNoSuchInstance); }, 1,
+         [] { return reader(16, {kSupplies + "5.1.4"}, false); }},
+        {"an object the agent fails to read past a column (the others read on)",
+         [](TableAgent& agent) {
+             agent.put(kSupplies + "6.1.1", "x");
+             agent.fail_at(kSupplies + "6.1.1");
+         },
+         1, [] { return reader(16, {kSupplies + "5.1.2"}, false); }},
+        {"a Get of a root itself (the walk reads below it)", [](TableAgent&) {}, 0,
+         [] { return reader(16, {kSystem + "5"}, false); }},
+        {"another agent",
+         [](TableAgent&) {}, 0,
+         [] {
+             auto data = own(pmc_create_get_data(nullptr));
+             EXPECT_EQ(data->init("10.0.0.8", P::IPv4, 161, 0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, 1000, 0,
+                                  0),
+                       kOk);
+             data->set_table_reading(16);
+             data->add_oid_string((kSupplies + "5.1.2").c_str(), false);
+             return data;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNetwork network;
+        TableAgent agent(network);
+        serve(agent);
+        c.agent(agent);
+        auto record = own(reader(16, kRoots)->record_subtrees(nullptr));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->get_complete_count(), kRoots.size() - c.unread);
+        // Every subtree read whole answers without an exchange...
+        std::size_t before = agent.requests.size();
+        EXPECT_EQ(table({kSystem + "1", kSystem + "5"})(record.get()).front(), "0");
+        EXPECT_EQ(agent.requests.size(), before);
+        // ...and this request is the agent's to answer.
+        auto data = c.request();
+        data->answer_from(record.get());
+        char text[256];
+        data->get_text(text, sizeof text);
+        EXPECT_EQ(agent.requests.size(), before + 1);
+    }
 }
