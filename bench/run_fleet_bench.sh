@@ -6,8 +6,8 @@
 #                       first (they are read every 60th poll of a printer)
 #   snmp_exporter v1:   Prometheus' snmp_exporter scrapes every printer with bench/fleet/snmp_exporter.yml
 #                       (module printer_v1: the objects of the fleet page, walks with GetNext)
-#   tolv -v 2c:         the same poll over SNMPv2c, every table's columns in one GetBulk at a time (GetNext for
-#                       a printer that refuses GetBulk)
+#   tolv -v 2c:         the same poll over SNMPv2c, every table read at once (each GetBulk carries the columns of
+#                       all the tables not yet read to their end; GetNext for a printer that refuses GetBulk)
 #   snmp_exporter v2c:  module printer_v2c: the same objects, walks with GetBulk (max-repetitions 25)
 # 16 printers at a time on each side. The printers are the generated ones of sim/printers/ (SET=generated: the
 # two makers' standard-MIB printers take turns) or the 23 recordings of real printers in
