@@ -13,10 +13,6 @@ namespace {
 // An answer made here never outgrows what agents send in one message.
 constexpr std::size_t kMostAnswered = 4 * IPmcGetData::kMaxBulkBindings;
 
-bool starts_with(const OidArcs& oid, const OidArcs& root) {
-    return oid.size() >= root.size() && std::equal(root.begin(), root.end(), oid.begin());
-}
-
 // The first binding after `oid` in the subtree, else the agent's answer
 // past it.
 const CPmcSubtreeRecord::Binding* successor(const CPmcSubtreeRecord::Subtree& subtree, const OidArcs& oid) {
@@ -66,6 +62,10 @@ OidArcs arcs_of(const IPmsOid* oid) {
     arcs.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) arcs.push_back(value->get_element(i, nullptr));
     return arcs;
+}
+
+bool starts_with(const OidArcs& oid, const OidArcs& root) {
+    return oid.size() >= root.size() && std::equal(root.begin(), root.end(), oid.begin());
 }
 
 std::uint32_t CPmcSubtreeRecord::get_complete_count() const {

@@ -17,6 +17,8 @@ namespace tolv {
 // An OID as its arcs: compared as vectors, arcs order OIDs as agents do.
 using OidArcs = std::vector<std::uint32_t>;
 OidArcs arcs_of(const IPmsOid* oid);
+// `oid` is `root` or lies below it.
+bool starts_with(const OidArcs& oid, const OidArcs& root);
 
 class CPmcSubtreeRecord final : public IPmcSubtreeRecord, public PooledObject {
 public:

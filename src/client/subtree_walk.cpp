@@ -17,10 +17,6 @@ bool is_exception(const IPmsValue* value) {
     return type == pms_tag::kNoSuchObject || type == pms_tag::kNoSuchInstance || type == pms_tag::kEndOfMibView;
 }
 
-bool starts_with(const OidArcs& oid, const OidArcs& root) {
-    return oid.size() >= root.size() && std::equal(root.begin(), root.end(), oid.begin());
-}
-
 struct Walking {
     OidArcs last;        // asked on from here (the root at first)
     bool ended = false;  // read to its end, or given up
