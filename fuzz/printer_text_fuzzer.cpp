@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "printer_text.h"
-#include "text_escape.h"
+#include "reading/printer_text.h"
+#include "reading/text_escape.h"
 
 namespace {
 // Undeclared, the sets decoded apart, and sets of one, two and more octets.

@@ -2,7 +2,7 @@
 // texts that are not a range.
 #include <gtest/gtest.h>
 
-#include "fleet/address_range.h"
+#include "serve/fleet/address_range.h"
 #include "tool_error.h"
 
 using namespace tolv::tool;

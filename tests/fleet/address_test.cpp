@@ -3,8 +3,8 @@
 // read (or read differently) are refused.
 #include <gtest/gtest.h>
 
-#include "fleet/fleet_poller.h"
-#include "fleet/printer_address.h"
+#include "serve/fleet/fleet_poller.h"
+#include "serve/fleet/printer_address.h"
 #include "tool_error.h"
 
 using namespace tolv::tool;

@@ -2,7 +2,7 @@
 // resets; counters that grow, stay, or were not read are not.
 #include <gtest/gtest.h>
 
-#include "fleet/counter_resets.h"
+#include "serve/fleet/counter_resets.h"
 
 using namespace tolv::tool;
 using nlohmann::json;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "fleet/fleet_file.h"
+#include "serve/fleet/fleet_file.h"
 #include "tool_error.h"
 
 using namespace tolv::tool;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "fleet/printer_poll.h"
+#include "serve/fleet/printer_poll.h"
 
 using namespace tolv::tool;
 using nlohmann::json;

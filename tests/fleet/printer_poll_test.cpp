@@ -2,7 +2,7 @@
 // the parts the report already holds: what comes back must be what went in.
 #include <gtest/gtest.h>
 
-#include "fleet/printer_poll.h"
+#include "serve/fleet/printer_poll.h"
 
 using namespace tolv::tool;
 using nlohmann::json;

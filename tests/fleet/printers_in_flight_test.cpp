@@ -1,6 +1,6 @@
 // One read of a printer at a time: a second reader of the same address
 // waits for the first; readers of other addresses do not.
-#include "fleet/printers_in_flight.h"
+#include "serve/fleet/printers_in_flight.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // row, and no more discovered printers than the limit.
 #include <gtest/gtest.h>
 
-#include "fleet/fleet_roster.h"
+#include "serve/fleet/fleet_roster.h"
 
 using namespace tolv::tool;
 

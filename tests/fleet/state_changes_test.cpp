@@ -2,7 +2,7 @@
 // stays as it was.
 #include <gtest/gtest.h>
 
-#include "fleet/state_changes.h"
+#include "serve/fleet/state_changes.h"
 
 using namespace tolv::tool;
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "fleet/fleet_metrics.h"
-#include "fleet/fleet_poller.h"
-#include "fleet/fleet_view.h"
+#include "serve/fleet/fleet_metrics.h"
+#include "serve/fleet/fleet_poller.h"
+#include "serve/fleet/fleet_view.h"
 
 using namespace tolv::tool;
 using nlohmann::json;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "fleet/fleet_view.h"
+#include "serve/fleet/fleet_view.h"
 
 using namespace tolv::tool;
 using nlohmann::json;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "printer_text.h"
-#include "text_escape.h"
+#include "reading/printer_text.h"
+#include "reading/text_escape.h"
 
 using namespace tolv::tool;
 

@@ -2,10 +2,10 @@
 
 #include <iostream>
 
-#include "raw_values.h"
+#include "reading/raw_values.h"
 #include "render_text.h"
-#include "serve.h"
-#include "snmprec_record.h"
+#include "serve/serve.h"
+#include "reading/snmprec_record.h"
 #include "tool_error.h"
 
 namespace tolv::tool {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "fleet/fleet_poller.h"
-#include "printer_report.h"
-#include "serve.h"
-#include "serve_access.h"
-#include "snmp_options.h"
+#include "serve/fleet/fleet_poller.h"
+#include "reading/printer_report.h"
+#include "serve/serve.h"
+#include "serve/serve_access.h"
+#include "reading/snmp_options.h"
 
 namespace tolv::tool {
 
