@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugin/device_request.h"
+#include "plugin/job_join.h"
 #include "plugin/record_cache.h"
 #include "tolvprobe/jov.h"
 #include "tolvprobe/option.h"
@@ -92,7 +93,10 @@ public:
     std::int32_t alert_detail(std::int32_t index, JOVAlertDetailInfo* record) const;
     // which 0: the Printer MIB's console localisation, 1: the vendor's.
     std::int32_t character_set(std::int32_t which, std::int32_t* charset);
-    // A SET of 1414 on the job's cancel object, with the write community.
+    // A SET of 1414 on the job's cancel object, with the write community,
+    // once the job's rows, read again just before, still pair the
+    // identifier with the job for certain (and with the job of the last
+    // job count that showed it); -7 and nothing sent otherwise.
     std::int32_t cancel_job(const char* job_id);
 
     // GetRequests sent for localised texts by the last job count (the memo
@@ -105,6 +109,23 @@ private:
     DeviceEndpoint endpoint(bool write) const;
     // The vendor's text of (device, value) in its character set, whole.
     std::int32_t localised_text(std::int32_t device, std::int32_t value, std::string* text);
+    // The job tables' rows, each job joined with the other tables only
+    // where that is certain (job_rows.cpp).
+    std::int32_t read_job_rows(const DeviceEndpoint& device, std::vector<JobRow>* rows);
+    // The columns of another table read on their own, joined to each job by
+    // its index.
+    std::int32_t join_by_index(const DeviceEndpoint& device, const std::vector<std::size_t>& columns,
+                               std::vector<JobRow>* rows);
+    // *found: the column has a row after `index`.
+    std::int32_t has_row_after(const DeviceEndpoint& device, const char* column, const std::string& index,
+                               bool* found);
+    // The job a cancel of the index `suffix` would hit, read now; -7 when
+    // not exactly one job has that identifier for certain.
+    std::int32_t job_to_cancel(const std::string& suffix, JobSeen* job);
+    // The SET of a cancel, its index suffix given.
+    std::int32_t send_cancel(const std::string& suffix);
+    // Reads one job row into a record, kept when of `kind`.
+    std::int32_t add_job(RowReader& row, std::int32_t kind, bool* kept);
     // The colour of each supply read: its colorant's name from the
     // colorant table.
     std::int32_t read_colorants();
@@ -130,6 +151,7 @@ private:
     RecordTable<JOVAlertDetailInfo> alert_details_;
     RecordTable<JOVIdentityInfo> identity_;  // the last identity read
     RecordTable<JOVJobInfo> jobs_;
+    std::vector<JobSeen> jobs_seen_;  // beside each job record
     std::int32_t printer_status_ = 0;
     std::int32_t printer_errors_ = 0;
     std::int32_t standard_charset_ = 0;

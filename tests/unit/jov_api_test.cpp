@@ -179,8 +179,14 @@ TEST(JovApi, CommunitiesReachTheRequestsWhole) {
     EXPECT_EQ(JOVIsSupportedOID(c.handle, nullptr), 1);
     EXPECT_EQ(JOVIsSupportedOID(c.handle, "1.3.6.1.4.1.32473.1"), 1);
     EXPECT_EQ(JOVIsSupportedOID(c.handle, "1.3.6.1.4.1.46712"), 0);
-    EXPECT_EQ(JOVCancelJob(c.handle, "J1"), kErrNotFound);  // the agent has no such object
+    // The job "J1" is read again with the read community; the agent has no
+    // cancel object for it.
+    agent.put("1.3.6.1.4.1.46712.8.59.6.1.1.4.1.2.74.49", "1.3.6.1.4.1.46712.8.58.2.1", pms_tag::kObjectIdentifier);
+    agent.put("1.3.6.1.4.1.46712.8.59.10.1.1.7.1.2.74.49", "21", pms_tag::kInteger);
+    EXPECT_EQ(JOVCancelJob(c.handle, "J1"), kErrNotFound);
+    EXPECT_EQ(agent.requests.back().type, pms_pdu_type::kSetRequest);
     EXPECT_EQ(agent.requests.back().community, "writer");
+    EXPECT_EQ(agent.requests[agent.requests.size() - 2].community, longest);
 }
 
 // A text a record field cannot hold (zero octets, more than 255 octets)

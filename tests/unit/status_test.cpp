@@ -322,25 +322,33 @@ TEST(DeviceStatus, CancelSetsTheJobsObjectWithTheWriteCommunity) {
     const struct {
         const char* write_community;  // null: the default
         std::string job_id;
+        const char* index;  // the job's rows
         const char* oid;
         const char* community;
     } cases[] = {
-        {nullptr, "\x01\x02\x03\x04\x05\x06\x07\x08", "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8.1.2.3.4.5.6.7.8",
-         "private"},
-        {"sesame", "J\x80\xFF", "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.3.74.128.255", "sesame"},
+        {nullptr, "\x01\x02\x03\x04\x05\x06\x07\x08", "1.8.1.2.3.4.5.6.7.8",
+         "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8.1.2.3.4.5.6.7.8", "private"},
+        {"sesame", "J\x80\xFF", "1.3.74.128.255", "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.3.74.128.255", "sesame"},
     };
     for (const auto& c : cases) {
         StatusOnScriptedNetwork s;
+        put_job_at(s.agent, c.index, 1, "the job");
         s.agent.put(c.oid, "0", pms_tag::kInteger);
         s.status.set_read_community("reader");
         if (c.write_community != nullptr) s.status.set_write_community(c.write_community);
         EXPECT_EQ(s.status.cancel_job(c.job_id.c_str()), kOk);
-        ASSERT_EQ(s.agent.requests.size(), 1u);
-        EXPECT_EQ(s.agent.requests[0].type, pms_pdu_type::kSetRequest);
-        EXPECT_EQ(s.agent.requests[0].oids[0], c.oid);
-        EXPECT_EQ(s.agent.requests[0].community, c.community);
+        // The job's rows read again with the read community, then the SET.
+        ASSERT_GE(s.agent.requests.size(), 2u);
+        for (std::size_t i = 0; i + 1 < s.agent.requests.size(); ++i) {
+            EXPECT_EQ(s.agent.requests[i].type, pms_pdu_type::kGetNextRequest);
+            EXPECT_EQ(s.agent.requests[i].community, "reader");
+        }
+        EXPECT_EQ(s.agent.requests.back().type, pms_pdu_type::kSetRequest);
+        EXPECT_EQ(s.agent.requests.back().oids[0], c.oid);
+        EXPECT_EQ(s.agent.requests.back().community, c.community);
     }
-    StatusOnScriptedNetwork refused;  // no such job: the agent's noSuchName
+    StatusOnScriptedNetwork refused;  // a job the write community may not cancel: the agent's noSuchName
+    put_job_at(refused.agent, "1.7.110.111.116.104.105.110.103", 1, "nothing");
     LogCapture log;
     EXPECT_EQ(refused.status.cancel_job("nothing"), kErrNotFound);
     EXPECT_TRUE(log.contains("pGetData->set_data(): result -7"));
