@@ -28,6 +28,7 @@ printers=(
   "qt58-sjis 127.0.0.40"
   "utf16-laser 127.0.0.41"
   "qt58-utf16 127.0.0.46"
+  "qt58-mixed-ids 127.0.0.56"
 )
 
 command=${1:?usage: printers.sh start|stop STATE_DIR | list}

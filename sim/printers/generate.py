@@ -40,6 +40,10 @@ qt58-sjis     the supported model with its texts in Shift_JIS, as both its
 utf16-laser   another maker's laser printer with its texts in UTF-16.
 qt58-utf16    the supported model whose console localisation is UTF-16: its
               name and location hold zero octets.
+qt58-mixed-ids the supported model whose job identifiers are of one to eight
+              octets mixed: its first job has no identifier rows yet and an
+              ended job's identifier rows linger, so the job table and the
+              identifier table start with rows of other lengths.
 """
 import os
 
@@ -455,6 +459,39 @@ def qt58_numbered():
     mib.write("qt58-numbered")
 
 
+def qt58_mixed_ids():
+    """Job identifiers of one to eight octets on two devices, in both tables'
+    indexes. The first job (one octet) has no identifier rows yet, and the
+    identifier rows of an ended job (three octets) are still there: a job
+    paired with the identifier table's rows by their order takes another
+    job's identifier, reason and time."""
+    mib = qt58_mib("QT58-MIXED-IDS", "Building 3, print room")
+    for oid in [oid for oid in mib.rows if oid.startswith(f"{VENDOR}.8.59.") or oid.startswith(f"{VENDOR}.8.76.")]:
+        del mib.rows[oid]
+    mib.writable.clear()
+    t = [date_and_time(2026, 12, 13, 8, minute, 0) for minute in range(8)]
+    none = date_and_time(0, 0, 0, 0, 0, 0)
+    common = {"state": 2, "type": 1, "value": 1, "status": 2, "phase": 12, "counts": (1, 1)}
+    rows = [
+        {**common, "device": 1, "id": list(b"Q"), "name": "Just queued", "reason": 21, "times": (none, t[0], none),
+         "omit": ("10.1.1.7", "10.1.1.10")},
+        {**common, "device": 1, "id": list(b"M2"), "name": "Two-octet job", "reason": 22, "times": (t[1], t[1], none)},
+        {**common, "device": 1, "id": list(b"M-5"), "name": "Three-octet job", "reason": 23, "times": (t[2], t[2], none)},
+        {**common, "device": 1, "id": list(b"MIX05"), "name": "Five-octet job", "reason": 21, "times": (t[3], t[3], none)},
+        {**common, "device": 1, "id": list(b"MIXED007"), "name": "Eight-octet job", "reason": 22,
+         "times": (t[4], t[4], none)},
+        {**common, "device": 2, "id": [0x53, 0x00, 0x07, 0xFF], "name": "Scan with a zero octet", "reason": 23,
+         "times": (t[5], t[5], none), "type": 17},
+        {**common, "device": 2, "id": list(b"SCAN-6"), "name": "Six-octet scan", "reason": 21,
+         "times": (t[6], t[6], none), "type": 17},
+    ]
+    jobs(mib, rows)
+    ended = "1.3.69.78.68"  # "END": its job row is gone
+    mib.put(f"{VENDOR}.8.59.10.1.1.7.{ended}", INTEGER, 23)
+    mib.put(f"{VENDOR}.8.59.10.1.1.10.{ended}", HEX, t[7])
+    mib.write("qt58-mixed-ids")
+
+
 def qt58_edge():
     mib = Mib()
     long_name = ("EDGE-" + "N" * 300)[:300]
@@ -846,3 +883,4 @@ if __name__ == "__main__":
     qt58_shift_jis()
     utf16_laser()
     qt58_utf16()
+    qt58_mixed_ids()

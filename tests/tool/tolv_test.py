@@ -17,6 +17,7 @@ TOLV = None
 QT58, OTHER_VENDOR, EDGE, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.99"
 SPARSE, INKJET, NUMBERED, COLOUR_LASER = "127.0.0.7", "127.0.0.10", "127.0.0.20", "127.0.0.21"
 SHIFT_JIS, UTF16, QT58_UTF16 = "127.0.0.40", "127.0.0.41", "127.0.0.46"
+MIXED_IDS = "127.0.0.56"
 REPLAY = "127.0.0.42"  # an agent of this test's own, serving recordings
 AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "agent.sh")
 V3 = ["-v", "3", "-u", "operator", "-l", "authPriv", "-a", "SHA", "-A", "operator-auth-key", "-x", "AES",
@@ -186,6 +187,38 @@ class Commands(unittest.TestCase):
                                 "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.4.74.66.45.55"],
                                capture_output=True, check=True).stdout.decode().strip()
         self.assertEqual(after, "1414")
+
+    def test_jobs_with_identifiers_of_mixed_lengths(self):
+        # Identifiers of one to eight octets in both tables' indexes, the
+        # first job without identifier rows and an ended job's rows left:
+        # each job keeps its own identifier, reason and time, and a cancel
+        # sets its own job's object only.
+        jobs = {j["name"]: (j["jobId"], j["texts"][2], j["times"][0]) for j in tolv_json("jobs", MIXED_IDS)["jobs"]}
+        self.assertEqual(jobs, {
+            "Just queued": ("Q", "", ""),
+            "Two-octet job": ("M2", "Annulé au panneau", "2026-12-13 08:01:00"),
+            "Three-octet job": ("M-5", "Bourrage papier", "2026-12-13 08:02:00"),
+            "Five-octet job": ("MIX05", "Aucune", "2026-12-13 08:03:00"),
+            "Eight-octet job": ("MIXED007", "Annulé au panneau", "2026-12-13 08:04:00"),
+            "Scan with a zero octet": ("%530007ff", "Scan: Bourrage papier", "2026-12-13 08:05:00"),
+            "Six-octet scan": ("SCAN-6", "Scan: Aucune", "2026-12-13 08:06:00"),
+        })
+        cancel_objects = {job_id: "1.3.6.1.4.1.46712.8.76.3.2.1.1.101." + ".".join(
+            [str(len(octets))] + [str(o) for o in octets]) for job_id, octets in (
+                ("Q", b"Q"), ("M2", b"M2"), ("M-5", b"M-5"), ("MIX05", b"MIX05"), ("MIXED007", b"MIXED007"))}
+
+        def cancelled():
+            return {job_id for job_id, oid in cancel_objects.items() if subprocess.run(
+                ["snmpget", "-v1", "-c", "private", "-Oqv", MIXED_IDS, oid], capture_output=True,
+                check=True).stdout.decode().strip() == "1414"}
+        self.assertEqual(cancelled(), set())
+        for job_id in ("MIX05", "Q"):
+            self.assertTrue(tolv_json("cancel", MIXED_IDS, job_id)["cancelled"])
+        self.assertEqual(cancelled(), {"MIX05", "Q"})
+        # The ended job's identifier names no job: nothing is sent.
+        refused = tolv("cancel", MIXED_IDS, "END", check=False)
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertIn("refused to cancel job END", refused.stderr.decode())
 
     def test_cancel_reaches_the_printer(self):
         cancel_object = "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8.74.128.195.169.255.16.127.1"

@@ -417,11 +417,35 @@ json read_charsets(PrinterSession& session) {
     return {{"printer", session.address()}, {"console", console}, {"vendor", vendor}};
 }
 
+namespace {
+// Why a cancel was refused, as far as the printer's job list tells: the
+// plug-in cancels only a job its identifier names for certain, and a
+// printer whose job tables do not pair row for row lists its jobs without
+// identifiers.
+std::string cancel_refusal(PrinterSession& session, const std::string& job_id) {
+    const JovApi& api = jov();
+    const std::string wanted = job_id_for_plugin(job_id);
+    std::int32_t count = 0;
+    std::int32_t without_id = 0;
+    if (api.JOVGetNumberOfJobInfo(session.handle(), 0, &count) == 0) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            JOVJobInfo job{};
+            if (api.JOVGetJobInfo(session.handle(), i, &job) != 0) continue;
+            if (wanted == job.jobId) return "no such job, or the write community may not write";
+            without_id += job.jobId[0] == '\0' ? 1 : 0;
+        }
+    }
+    if (without_id == 0) return "no such job, or the write community may not write";
+    return "no job has that identifier for certain: " + std::to_string(without_id) +
+           " jobs are listed without one, since the printer's job and identifier tables do not pair row for row";
+}
+}  // namespace
+
 json cancel_job(PrinterSession& session, const std::string& job_id) {
     const std::int32_t code = jov().JOVCancelJob(session.handle(), job_id_for_plugin(job_id).c_str());
     if (code == -7) {
-        throw ToolError(session.address() + " refused to cancel job " + escape_text(job_id) +
-                            " (no such job, or the write community may not write)",
+        throw ToolError(session.address() + " refused to cancel job " + escape_text(job_id) + " (" +
+                            cancel_refusal(session, job_id) + ")",
                         code);
     }
     session.check(code, "cancelling the job");
