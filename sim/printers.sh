@@ -29,6 +29,7 @@ printers=(
   "utf16-laser 127.0.0.41"
   "qt58-utf16 127.0.0.46"
   "qt58-mixed-ids 127.0.0.56"
+  "qt58-unpaired 127.0.0.57"
 )
 
 command=${1:?usage: printers.sh start|stop STATE_DIR | list}

@@ -44,6 +44,9 @@ qt58-mixed-ids the supported model whose job identifiers are of one to eight
               octets mixed: its first job has no identifier rows yet and an
               ended job's identifier rows linger, so the job table and the
               identifier table start with rows of other lengths.
+qt58-unpaired the supported model whose job table is indexed by device and job
+              number, with the identifier rows of an ended job left before
+              the others: its jobs pair with no identifier for certain.
 """
 import os
 
@@ -492,6 +495,21 @@ def qt58_mixed_ids():
     mib.write("qt58-mixed-ids")
 
 
+def qt58_unpaired():
+    """qt58-numbered's jobs with an ended job's identifier rows still first in
+    the identifier table: paired by their order, every job would take the
+    identifier of the job before it."""
+    mib = qt58_mib("QT58-UNPAIRED", "Building 2, basement")
+    for oid in [oid for oid in mib.rows if oid.startswith(f"{VENDOR}.8.59.") or oid.startswith(f"{VENDOR}.8.76.")]:
+        del mib.rows[oid]
+    mib.writable.clear()
+    jobs(mib, qt58_job_rows(), numbered=True)
+    ended = "1.2.65.65"  # "AA": its job row is gone
+    mib.put(f"{VENDOR}.8.59.10.1.1.7.{ended}", INTEGER, 21)
+    mib.put(f"{VENDOR}.8.59.10.1.1.10.{ended}", HEX, date_and_time(2026, 12, 12, 8, 0, 0))
+    mib.write("qt58-unpaired")
+
+
 def qt58_edge():
     mib = Mib()
     long_name = ("EDGE-" + "N" * 300)[:300]
@@ -884,3 +902,4 @@ if __name__ == "__main__":
     utf16_laser()
     qt58_utf16()
     qt58_mixed_ids()
+    qt58_unpaired()

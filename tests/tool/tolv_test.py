@@ -17,7 +17,7 @@ TOLV = None
 QT58, OTHER_VENDOR, EDGE, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.99"
 SPARSE, INKJET, NUMBERED, COLOUR_LASER = "127.0.0.7", "127.0.0.10", "127.0.0.20", "127.0.0.21"
 SHIFT_JIS, UTF16, QT58_UTF16 = "127.0.0.40", "127.0.0.41", "127.0.0.46"
-MIXED_IDS = "127.0.0.56"
+MIXED_IDS, UNPAIRED = "127.0.0.56", "127.0.0.57"
 REPLAY = "127.0.0.42"  # an agent of this test's own, serving recordings
 AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "agent.sh")
 V3 = ["-v", "3", "-u", "operator", "-l", "authPriv", "-a", "SHA", "-A", "operator-auth-key", "-x", "AES",
@@ -219,6 +219,22 @@ class Commands(unittest.TestCase):
         refused = tolv("cancel", MIXED_IDS, "END", check=False)
         self.assertNotEqual(refused.returncode, 0)
         self.assertIn("refused to cancel job END", refused.stderr.decode())
+
+    def test_jobs_that_pair_with_no_identifier_for_certain(self):
+        # A job table indexed by number whose identifier table has an ended
+        # job's row first: no job shows an identifier, reason or time it
+        # might not own, and a cancel by identifier sends nothing.
+        jobs = tolv_json("jobs", UNPAIRED)["jobs"]
+        self.assertEqual(sorted(j["name"] for j in jobs), sorted(j["name"] for j in tolv_json("jobs", QT58)["jobs"]))
+        self.assertEqual({(j["jobId"], j["texts"][2], j["times"][0]) for j in jobs}, {("", "", "")})
+        refused = tolv("cancel", UNPAIRED, "J1002ABC", check=False)
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertIn("refused to cancel job J1002ABC (no job has that identifier for certain: 6 jobs are listed "
+                      "without one", refused.stderr.decode())
+        after = subprocess.run(["snmpget", "-v1", "-c", "private", "-Oqv", UNPAIRED,
+                                "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8.74.49.48.48.50.65.66.67"],
+                               capture_output=True, check=True).stdout.decode().strip()
+        self.assertEqual(after, "0")
 
     def test_cancel_reaches_the_printer(self):
         cancel_object = "1.3.6.1.4.1.46712.8.76.3.2.1.1.101.8.74.128.195.169.255.16.127.1"

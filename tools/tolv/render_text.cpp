@@ -238,7 +238,9 @@ void print_jobs(std::ostream& out, const json& report) {
         for (const json& t : j["texts"]) {
             if (!str(t).empty()) texts += (texts.empty() ? "" : " / ") + str(t);
         }
-        table.add({str(j["jobId"]), str(j["name"]), str(j["state"]), str(j["type"]), texts, str(j["times"][0])});
+        // A job listed without identifier (none pairs with it for certain).
+        const std::string id = str(j["jobId"]).empty() ? "(none)" : str(j["jobId"]);
+        table.add({id, str(j["name"]), str(j["state"]), str(j["type"]), texts, str(j["times"][0])});
     }
     table.print(out);
 }

@@ -120,6 +120,7 @@ bool plugin_escaped(const std::string& octets) {
 }  // namespace
 
 std::string job_id_text(const std::string& bytes) {
+    if (bytes.empty()) return bytes;  // a job listed without identifier
     // The plug-in's own form for identifiers with zero octets stays as it is.
     std::string octets;
     if (hex_octets(bytes, &octets) && plugin_escaped(octets)) return bytes;
