@@ -114,7 +114,7 @@ TEST(FleetFile, TakesClosedQuotesWithQuotesInside) {
     EXPECT_EQ(who(marked.options_for("192.0.2.10")), "1 z");
 }
 
-// What a reading on request (/probe) may read, and with what.
+// What a reading on request without the bearer token (/probe) may read, and with what.
 TEST(FleetFile, CredentialsForAReadingOnRequest) {
     const FleetFile fleet = FleetFile::parse(kFleet, "fleet.yml", command_line());
     struct Case {
@@ -123,10 +123,19 @@ TEST(FleetFile, CredentialsForAReadingOnRequest) {
         const char* expected;  // "" none
     };
     const Case cases[] = {
-        {"192.0.2.10", "", "3 monitor"},           {"192.0.2.10", "office", "2c office-secret"},
-        {"192.0.2.77", "", "1 old-secret"},        {"192.0.2.77", "secure", "3 monitor"},
-        {"2001:db8:1::9", "", "2c office-secret"}, {"192.0.2.10", "nosuchset", ""},
-        {"192.0.3.1", "", ""},                     {"192.0.3.1", "office", ""},  // outside the file: never
+        {"192.0.2.10", "", "3 monitor"},
+        {"192.0.2.10", "secure", "3 monitor"},
+        {"192.0.2.10", "office", ""},  // another set than the file gives it: never without the token
+        {"192.0.2.77", "", "1 old-secret"},
+        {"192.0.2.77", "old", "1 old-secret"},
+        {"192.0.2.77", "secure", ""},
+        {"192.0.2.200", "secure", "3 monitor"},  // the narrowest range's set
+        {"192.0.2.200", "old", ""},
+        {"2001:db8:1::9", "", "2c office-secret"},
+        {"2001:db8:1::9", "office", "2c office-secret"},  // a range without a set: the default's name
+        {"192.0.2.10", "nosuchset", ""},
+        {"192.0.3.1", "", ""},
+        {"192.0.3.1", "office", ""},  // outside the file: never
         {"127.0.0.1", "", ""},
     };
     for (const Case& c : cases) {

@@ -136,7 +136,8 @@ class ProbeAnswers(WithToken, unittest.TestCase):
             cases = [  # query, with the token, status, the printer answered
                 (f"target={QT58}", False, 200, 1),
                 (f"target={QT58}&auth=lobby", False, 200, 1),
-                (f"target={QT58}&auth=wrong", False, 200, 0),  # asked with the wrong community
+                (f"target={QT58}&auth=wrong", False, 403, None),  # another set than its range's: the token's
+                (f"target={QT58}&auth=wrong", True, 200, 0),  # asked with the wrong community
                 (f"target={QT58}&auth=nosuch", False, 400, None),
                 (f"target={inkjet}", False, 403, None),
                 (f"target={inkjet}", True, 200, 1),
@@ -203,6 +204,84 @@ class ProbeAnswers(WithToken, unittest.TestCase):
             # A few probes went to the printer; the others were turned away at once.
             self.assertEqual(set(statuses), {200, 503})
             self.assertTrue(server.log_lines(rf"^refused 127\.0\.0\.1: GET /probe\?target={SILENT}: 503 "))
+
+
+STRANGER = "127.0.0.92"  # no printer, outside the fleet file's range: this test's own socket
+
+
+class CredentialsOnlyWhereTheFleetSendsThem(WithToken, unittest.TestCase):
+    """The page's token (GET / hands it to anyone) never widens what SNMP the
+    server sends where: an address beyond the fleet and its ranges, or
+    another credential set than the fleet file gives an address, takes the
+    bearer token. Sockets of this test's own listen at a stranger inside the
+    range (OUTSIDE) and one beyond it (STRANGER), and keep what they hear."""
+
+    FLEET = ("credentials:\n"
+             "  lobby: {version: 1, community: public, default: true}\n"
+             "  vault: {version: 2c, community: vault-community-0123}\n"
+             "  vault3: {version: 3, user: vault-user, level: authNoPriv, auth_protocol: SHA,"
+             " auth_passphrase: vault-passphrase}\n"
+             f"printers:\n  - range: {OUTSIDE}/30\n    credentials: lobby\n")
+    SECRETS = (b"vault-community-0123", b"vault-user")
+
+    def setUp(self):
+        super().setUp()
+        self.traps = {OUTSIDE: Trap(OUTSIDE), STRANGER: Trap(STRANGER)}
+        fleet = self.file("fleet.yml", self.FLEET)
+        os.chmod(fleet, 0o600)
+        self.server = Serving("--no-discovery", "--fleet", fleet, "--interval", "600", "--probe-token-file",
+                              self.token_file, "-t", "0.3", "-r", "0").__enter__()
+
+    def tearDown(self):
+        self.server.__exit__()
+        for trap in self.traps.values():
+            trap.close()
+        super().tearDown()
+
+    def heard(self, address):
+        return b"".join(self.traps[address].datagrams(1.0))
+
+    def test_without_the_bearer_token_nothing_goes_beyond_the_fleet(self):
+        server, page = self.server, {"X-Tolv-Token": self.server.token}
+        cases = [  # path, headers, status
+            (f"/api/printers/{STRANGER}/status", page, 403),
+            (f"/api/printers/{STRANGER}/jobs", page, 403),
+            (f"/api/printers/{STRANGER}/options", page, 403),
+            (f"/api/printers/{STRANGER}/charset", {**page, "Authorization": f"Basic {TOKEN}"}, 403),
+            (f"/api/printers/{STRANGER}/jobs/J1/cancel", page, 403),
+            (f"/probe?target={STRANGER}", page, 403),
+            (f"/probe?target={OUTSIDE}&auth=vault", page, 403),
+            (f"/probe?target={OUTSIDE}&auth=vault3", page, 403),
+        ]
+        for path, headers, status in cases:
+            with self.subTest(path=path):
+                method = "POST" if path.endswith("/cancel") else "GET"
+                got, _, body = raw_response(server.base, path, method, headers)
+                self.assertEqual(got, status, body)
+        self.assertEqual((self.heard(STRANGER), self.heard(OUTSIDE)), (b"", b""))
+        # A foreign page's no-cors fetch of a probe sends no header at all: refused alike.
+        self.assertEqual(probe(server, f"target={OUTSIDE}&auth=vault")[0], 403)
+        self.assertEqual(self.heard(OUTSIDE), b"")
+
+        # Within the range, the range's own set: the page's token reads it, a
+        # probe needs none, and only the range's community leaves.
+        self.assertEqual(raw_response(server.base, f"/api/printers/{OUTSIDE}/status", headers=page)[0], 504)
+        self.assertEqual(probe(server, f"target={OUTSIDE}&auth=lobby")[0], 200)
+        sent = self.heard(OUTSIDE)
+        self.assertIn(b"public", sent)
+        for secret in self.SECRETS:
+            self.assertNotIn(secret, sent)
+
+    def test_the_bearer_token_opens_any_address_and_set(self):
+        server = self.server
+        self.assertEqual(raw_response(server.base, f"/api/printers/{STRANGER}/status", headers=bearer(TOKEN))[0], 504)
+        self.assertIn(b"public", self.heard(STRANGER))  # the default set
+        self.assertEqual(probe(server, f"target={OUTSIDE}&auth=vault", bearer(TOKEN))[0], 200)
+        self.assertIn(b"vault-community-0123", self.heard(OUTSIDE))
+        status, _, body = raw_response(server.base, f"/api/printers/{STRANGER}/jobs/J1/cancel", "POST",
+                                       {"X-Tolv-Token": server.token, **bearer(TOKEN)})
+        self.assertEqual(status, 504, body)
+        self.assertNotEqual(self.heard(STRANGER), b"")
 
 
 def simulated_printers():

@@ -158,10 +158,14 @@ onload="window.framed = true"></iframe></body></html>"""})
         self.assertEqual((status, body["error"]["message"]), (504, f"Timeout: No Response from {FLEET_TRAP}"))
         self.assertEqual(self.server.get(f"/api/printers/{OUTSIDE_TRAP}/status")[0], 403)
         self.assertEqual(self.server.get("/api/find")[0], 403)
+        # The page's token, which GET / hands to anyone, does not open an
+        # address beyond the fleet either (a server without a bearer token).
+        for part in ("status", "options", "jobs", "charset"):
+            with self.subTest(part=part):
+                status, body = self.server.get(f"/api/printers/{OUTSIDE_TRAP}/{part}", token=True)
+                self.assertEqual((status, body["error"]["message"]),
+                                 (403, "reading a printer outside the fleet and its ranges needs the bearer token"))
         self.assertEqual(self.traps[OUTSIDE_TRAP].heard(1), 0)
-        # The page's own reads, with its token, go to the printer.
-        self.assertEqual(self.server.get(f"/api/printers/{OUTSIDE_TRAP}/status", token=True)[0], 504)
-        self.assertGreater(self.traps[OUTSIDE_TRAP].heard(1), 0)
         # Even with the token: never to many hosts at once, nor to an address
         # with junk after a NUL.
         for address in ("255.255.255.255", "224.0.0.1", "0.0.0.0", "%3A%3Affff%3A224.0.0.1", "127.0.0.9%00evil"):
@@ -185,12 +189,15 @@ onload="window.framed = true"></iframe></body></html>"""})
             self.browser.switch_to.default_content()
 
 
-class SlowClients(unittest.TestCase):
+class SlowClients(TemporaryFiles, unittest.TestCase):
     """Slow clients and reads of silent printers hold no worker that the
     metrics and the fleet page need; a request has a time to arrive in."""
 
     def test_the_metrics_answer_while_slow_clients_and_silent_reads_wait(self):
-        with Serving("--no-discovery", QT58, "-t", "3", "-r", "0") as server:
+        # The silent printer lies in a range of the fleet file: the page may read it now.
+        fleet = self.file("fleet.yml", f"printers:\n  - range: {SILENT}/32\n")
+        os.chmod(fleet, 0o600)
+        with Serving("--no-discovery", QT58, "--fleet", fleet, "-t", "3", "-r", "0") as server:
             server.wait_for_first_poll()
             port = int(server.base.rsplit(":", 1)[1])
             slow = []

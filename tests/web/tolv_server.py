@@ -163,12 +163,15 @@ class Trap:
 
     def heard(self, seconds=0.0):
         """The datagrams that came, waiting up to `seconds` for the first."""
-        count = 0
+        return len(self.datagrams(seconds))
+
+    def datagrams(self, seconds=0.0):
+        """The datagrams themselves (bytes), waiting up to `seconds` for the first."""
+        got = []
         while select.select([self.socket], [], [], seconds)[0]:
-            self.socket.recv(65535)
-            count += 1
+            got.append(self.socket.recv(65535))
             seconds = 0
-        return count
+        return got
 
     def close(self):
         self.socket.close()

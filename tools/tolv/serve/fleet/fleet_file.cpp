@@ -297,9 +297,11 @@ SnmpOptions FleetFile::with_set(const std::string& name) const {
     return chosen.empty() ? command_line_ : sets_.at(chosen);
 }
 
-SnmpOptions FleetFile::options_for(const std::string& address) const {
+SnmpOptions FleetFile::options_for(const std::string& address) const { return with_set(set_for(address)); }
+
+std::string FleetFile::set_for(const std::string& address) const {
     if (const auto printer = printer_credentials_.find(address); printer != printer_credentials_.end()) {
-        return with_set(printer->second);
+        return printer->second.empty() ? default_set_ : printer->second;
     }
     const Range* narrowest = nullptr;
     for (const Range& range : ranges_) {
@@ -308,7 +310,7 @@ SnmpOptions FleetFile::options_for(const std::string& address) const {
             narrowest = &range;
         }
     }
-    return with_set(narrowest != nullptr ? narrowest->credentials : "");
+    return narrowest != nullptr && !narrowest->credentials.empty() ? narrowest->credentials : default_set_;
 }
 
 bool FleetFile::allows(const std::string& address) const {
@@ -321,8 +323,8 @@ bool FleetFile::allows(const std::string& address) const {
 
 std::optional<SnmpOptions> FleetFile::credentials_for(const std::string& address, const std::string& auth_name) const {
     if (!allows(address)) return std::nullopt;
-    if (auth_name.empty()) return options_for(address);
-    return credential_set(auth_name);
+    if (!auth_name.empty() && auth_name != set_for(address)) return std::nullopt;
+    return options_for(address);
 }
 
 std::optional<SnmpOptions> FleetFile::credential_set(const std::string& name) const {

@@ -49,10 +49,16 @@ public:
     const std::vector<std::string>& addresses() const { return addresses_; }
     // The options to poll a printer of the fleet with (see above).
     SnmpOptions options_for(const std::string& address) const;
-    // For a reading on request (/probe?target=ADDRESS&auth=NAME): none when
-    // the file neither names the address nor holds it in a range, or when
-    // `auth_name` names no set; else the named set's options, or with no
-    // name those options_for(address) gives.
+    // The name of the set options_for(address) reads with: its own
+    // entry's, its narrowest range's, or the default; "" for the command
+    // line's options.
+    std::string set_for(const std::string& address) const;
+    // For a reading on request without the bearer token
+    // (/probe?target=ADDRESS&auth=NAME): none when the file neither names
+    // the address nor holds it in a range, or when `auth_name` names
+    // another set than the one the file gives the address; else those
+    // options_for(address) gives. A page token never sends a set to an
+    // address the file does not give it.
     std::optional<SnmpOptions> credentials_for(const std::string& address, const std::string& auth_name = "") const;
     // The options of the set named `name`, for any address; none when the
     // file has no set of that name.
