@@ -89,7 +89,9 @@ class ProbeAnswers(WithToken, unittest.TestCase):
                     (f"target={OUTSIDE}", None, 403,
                      f"target {OUTSIDE} is not a printer of this server's fleet, and the request carries no bearer "
                      "token"),
-                    (f"target={OUTSIDE}", {"Authorization": f"Basic {TOKEN}"}, 403, "the bearer token is wrong"),
+                    (f"target={OUTSIDE}", {"Authorization": f"Basic {TOKEN}"}, 403,
+                     "and the request carries no bearer token"),  # another scheme: no token, not a wrong one
+                    (f"target={OUTSIDE}", bearer("a guess"), 403, "the bearer token is wrong"),
                     ("", None, 400, "a probe names its printer: /probe?target=ADDRESS"),
                     ("target=2130706434", bearer(TOKEN), 400, "target: bad address"),
                     (f"target={OUTSIDE}:161", bearer(TOKEN), 400, "target: bad address"),
@@ -154,21 +156,51 @@ class ProbeAnswers(WithToken, unittest.TestCase):
     def test_wrong_tokens_are_slowed_and_logged_without_the_token(self):
         with Serving("--no-discovery", "--interval", "600", "--probe-token-file", self.token_file, "-t", "2", "-r",
                      "1") as server:
-            query = f"target={QT58}"
-            self.assertEqual(probe(server, query, bearer("guess-1"))[0], 403)
-            status, headers, body = probe(server, query, bearer(TOKEN))
-            self.assertEqual((status, headers["Retry-After"]), (429, "1"), body)
-            time.sleep(1.1)
-            status, headers, _ = probe(server, query, bearer("guess-2"))
-            self.assertEqual((status, headers["Retry-After"]), (403, "2"))
-            time.sleep(2.1)
+            query = f"target={QT58}"  # beyond the fleet: the token is asked for
+
+            def answer(token):
+                status, headers, body = probe(server, query, bearer(token))
+                return status, headers.get("Retry-After")
+
+            # A wrong token within the wait of the last is answered 429; the
+            # right one is taken at once, and clears the count.
+            self.assertEqual(answer("guess-1"), (403, "1"))
+            self.assertEqual(answer("guess-2"), (429, "2"))
             status, _, body = probe(server, query, bearer(TOKEN))
             self.assertEqual(status, 200, body)
             self.assertEqual(samples(body)[("tolv_probe_success", frozenset())], 1)
+            self.assertEqual(answer("guess-3"), (403, "1"))
             lines = server.log_lines(r"^refused 127\.0\.0\.1: GET /probe", count=3)
             self.assertEqual([re.sub(r": (\d+) .*", r": \1", line) for line in lines],
                              [f"refused 127.0.0.1: GET /probe?target={QT58}: {status}" for status in (403, 429, 403)])
             self.assertEqual([line for line in server.lines if "guess-" in line or TOKEN in line], [])
+
+    def test_a_wrong_token_slows_no_bystander(self):
+        """Prometheus at a shared address (127.0.0.1 under the unit, a NAT) keeps scraping while another
+        client there sends wrong tokens: a header where none is asked for is not a try, another scheme
+        than Bearer is no token, and a wrong token at one route slows no other."""
+        with Serving("--no-discovery", QT58, "--interval", "600", "--probe-token-file", self.token_file, "-t", "1",
+                     "-r", "0") as server:
+            page = {"X-Tolv-Token": server.token}
+            for _ in range(3):  # a guesser beyond the fleet
+                self.assertIn(probe(server, f"target={OUTSIDE}", bearer("guess"))[0], (403, 429))
+            cases = [  # what a bystander at the same address asks, and the answer
+                (f"/probe?target={QT58}", None, 200),  # the fleet's own: no token asked for
+                (f"/probe?target={QT58}", bearer("stale-token-of-another-job"), 200),
+                (f"/probe?target={QT58}", {"Authorization": "Basic dXNlcjpwYXNz"}, 200),
+                (f"/probe?target={OUTSIDE}", bearer(TOKEN), 200),  # the right token, at once
+                (f"/api/printers/{OUTSIDE}/status", {**page, **bearer("wrong")}, 403),  # another route: not 429
+                (f"/api/printers/{OUTSIDE}/status", {**page, **bearer(TOKEN)}, (502, 504)),  # read: no printer there
+                (f"/api/printers/{OUTSIDE}/status", {**page, "Authorization": f"Basic {TOKEN}"}, 403),
+            ]
+            for path, headers, status in cases:
+                with self.subTest(path=path, headers=headers):
+                    got, answer, body = raw_response(server.base, path, headers=headers)
+                    self.assertIn(got, status if isinstance(status, tuple) else (status,), body)
+            # Another scheme than Bearer was no wrong try: the right token goes on.
+            status, answer, body = raw_response(server.base, f"/api/printers/{OUTSIDE}/status",
+                                                headers={"Authorization": f"Basic {TOKEN}"})
+            self.assertEqual((status, answer.get("Retry-After")), (403, None), body)
 
     def test_a_server_without_a_token_probes_its_fleet_only(self):
         with Serving("--no-discovery", QT58, "--interval", "600") as server:

@@ -335,20 +335,22 @@ class Secret(TemporaryFiles, unittest.TestCase):
                                                     {"X-Tolv-Token": server.token, "X-Tolv-Secret": given})
                 return status, answer.get("Retry-After")
 
-            # Each wrong secret makes the next try wait, twice as long each time;
-            # a try that comes too soon is not looked at, right or not.
+            # Each wrong secret makes the next try wait, twice as long each time,
+            # and one that comes too soon is answered 429. The administrator's
+            # right secret is taken at once, from the same address too, and
+            # clears the count.
             self.assertEqual(cancel("wrong"), (403, "1"))
-            self.assertEqual(cancel("correct horse battery staple"), (429, "1"))
-            time.sleep(1.1)
-            self.assertEqual(cancel("still wrong"), (403, "2"))
+            self.assertEqual(cancel("correct horse battery staple"), (502, None))  # the printer has no such job
+            self.assertEqual(cancel("still wrong"), (403, "1"))
             self.assertEqual(cancel("wrong again"), (429, "2"))
             time.sleep(2.1)
-            self.assertEqual(cancel("correct horse battery staple"), (502, None))  # the printer has no such job
-            self.assertEqual(cancel("wrong"), (403, "1"))  # the right one cleared the count
-            lines = server.log_lines(r"^cancel by 127\.0\.0\.1: job NOSUCHJOB ", count=6)
+            self.assertEqual(cancel("wrong"), (403, "4"))
+            # Another route is not slowed by it.
+            self.assertEqual(server.get("/api/fleet")[0], 200)
+            lines = server.log_lines(r"^cancel by 127\.0\.0\.1: job NOSUCHJOB ", count=5)
             self.assertEqual([re.sub(r": (refused: \d+|failed).*", r": \1", line) for line in lines],
                              [f"cancel by 127.0.0.1: job NOSUCHJOB on {QT58}: {result}"
-                              for result in ("refused: 403", "refused: 429", "refused: 403", "refused: 429", "failed",
+                              for result in ("refused: 403", "failed", "refused: 403", "refused: 429",
                                              "refused: 403")])
 
     def test_tls_carries_the_page_and_the_secret(self):

@@ -46,23 +46,20 @@ bool ProbeAccess::polled(const std::string& address) const {
 ProbeDecision ProbeAccess::with_token(const std::string& route, const std::string& why,
                                       const std::string& authorization, const std::string& client,
                                       ProbeDecision allowed) {
-    (void)route;
     if (token_.empty()) return refused(403, why);
-    if (authorization.empty()) return refused(403, why + ", and the request carries no bearer token");
-    const auto now = SecretThrottle::Clock::now();
-    if (const auto wait = throttle_.wait_left(client, now); wait.count() > 0) {
-        ProbeDecision decision = refused(429, "a wrong bearer token came from this address; try again in " + seconds(wait));
-        decision.retry_after = wait;
-        return decision;
-    }
+    // Another scheme than Bearer carries no token of this server's.
     const std::optional<std::string> token = bearer_token(authorization);
-    if (!token || !same_secret(*token, token_)) {
-        ProbeDecision decision = refused(403, "the bearer token is wrong");
-        decision.retry_after = throttle_.failed(client, now);
-        return decision;
-    }
-    throttle_.succeeded(client);
-    return allowed;
+    if (!token) return refused(403, why + ", and the request carries no bearer token");
+    const SecretThrottle::Verdict verdict =
+        throttle_.judge(route + " " + client, same_secret(*token, token_), SecretThrottle::Clock::now());
+    if (verdict.right) return allowed;
+    ProbeDecision decision =
+        refused(verdict.too_soon ? 429 : 403,
+                verdict.too_soon ? "another wrong bearer token from this address; wait " + seconds(verdict.wait) +
+                                       " before the next try"
+                                 : std::string("the bearer token is wrong"));
+    decision.retry_after = verdict.wait;
+    return decision;
 }
 
 ProbeDecision ProbeAccess::decide(const std::string& target, const std::string& auth_name,

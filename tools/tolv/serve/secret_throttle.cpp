@@ -11,6 +11,15 @@ constexpr auto kForgetAfter = std::chrono::hours(1);
 constexpr std::size_t kMostClients = 4096;
 }  // namespace
 
+SecretThrottle::Verdict SecretThrottle::judge(const std::string& client, bool right, Clock::time_point now) {
+    if (right) {
+        succeeded(client);
+        return {true, false, {}};
+    }
+    const bool too_soon = wait_left(client, now).count() > 0;
+    return {false, too_soon, failed(client, now)};
+}
+
 std::chrono::milliseconds SecretThrottle::wait_left(const std::string& client, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = clients_.find(client);

@@ -338,18 +338,19 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
             response.set_header("Retry-After", std::to_string(seconds));
             return std::to_string(seconds) + " s";
         };
-        if (const auto wait = throttle.wait_left(client, now); secret_asked && wait.count() > 0) {
-            return refuse_cancel(429,
-                                 "a wrong cancel secret came from this address; try again in " + retry_after(wait));
-        }
         const std::string secret = request.get_header_value("X-Tolv-Secret");
-        if (const std::string refusal = access.cancel_refusal(secret); !refusal.empty()) {
-            // No secret is the page's first try, before it asks the person;
-            // a wrong one is a guess.
-            if (secret_asked && !secret.empty()) retry_after(throttle.failed(client, now));
-            return refuse_cancel(403, refusal);
+        const std::string refusal = access.cancel_refusal(secret);
+        // No secret is the page's first try, before it asks the person; a
+        // wrong one is a guess, and the right one is taken at once.
+        if (secret_asked && !secret.empty()) {
+            if (const auto verdict = throttle.judge(client, refusal.empty(), now); verdict.too_soon) {
+                return refuse_cancel(429, "another wrong cancel secret from this address; wait " +
+                                              retry_after(verdict.wait) + " before the next try");
+            } else if (!verdict.right) {
+                retry_after(verdict.wait);
+            }
         }
-        if (secret_asked) throttle.succeeded(client);
+        if (!refusal.empty()) return refuse_cancel(403, refusal);
         try {
             const std::string address = printer_address(printer);
             const ProbeDecision decision = probe_access.decide_cancel(
