@@ -304,6 +304,22 @@ class CredentialsOnlyWhereTheFleetSendsThem(WithToken, unittest.TestCase):
         for secret in self.SECRETS:
             self.assertNotIn(secret, sent)
 
+    def test_an_ipv4_mapped_address_is_the_ipv4_printer(self):
+        # In the range, with the range's set: no token needed, the range's community sent.
+        mapped = "::ffff:" + OUTSIDE
+        status, _, body = probe(self.server, f"target={mapped}")
+        self.assertEqual(status, 200, body)
+        self.assertIn(f'printer="{OUTSIDE}"', body)
+        self.assertIn(b"public", self.heard(OUTSIDE))
+        status, _, body = raw_response(self.server.base, f"/api/printers/{mapped}/status",
+                                       headers={"X-Tolv-Token": self.server.token})
+        self.assertEqual(status, 504, body)
+        self.assertIn(OUTSIDE.encode(), body)
+        self.assertNotEqual(self.heard(OUTSIDE), b"")
+        # Beyond the range, mapped or not, no token: nothing sent.
+        self.assertEqual(probe(self.server, f"target=::ffff:{STRANGER}")[0], 403)
+        self.assertEqual(self.heard(STRANGER), b"")
+
     def test_the_bearer_token_opens_any_address_and_set(self):
         server = self.server
         self.assertEqual(raw_response(server.base, f"/api/printers/{STRANGER}/status", headers=bearer(TOKEN))[0], 504)

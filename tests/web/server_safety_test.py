@@ -438,6 +438,22 @@ class FormatCharacters(unittest.TestCase):
                 browser.quit()
 
 
+class LogLines(unittest.TestCase):
+    def test_line_and_format_characters_a_client_sends_are_escaped_in_the_log(self):
+        """A reader of the log (a terminal, a log viewer, a web console) must see one line per line:
+        U+2028 and U+2029 break lines in some of them, NEL (U+0085) in others."""
+        with Serving("--no-discovery") as server:
+            forged = "%E2%80%A8refused%206.6.6.6%E2%80%A9%C2%85%E2%80%AE"
+            status, _, _ = raw_response(server.base, f"/probe?target=127.0.0.1{forged}")
+            self.assertEqual(status, 400)
+            lines = server.log_lines(r"^refused 127\.0\.0\.1: GET /probe\?target=127\.0\.0\.1")
+            self.assertEqual(len(lines), 1, server.lines)
+            self.assertIn(r"127.0.0.1\xE2\x80\xA8refused 6.6.6.6\xE2\x80\xA9\xC2\x85\xE2\x80\xAE", lines[0])
+            for line in server.lines:
+                for character in "\u2028\u2029\u0085\u202e":
+                    self.assertNotIn(character, line)
+
+
 class HeadersAndPolicy(unittest.TestCase):
     """Every answer forbids framing and sniffing and has a policy; the page
     runs its scripts by their hashes only."""

@@ -199,8 +199,9 @@ class TemporaryFiles:
         self.folder.cleanup()
 
     def file(self, name, text):
+        """A file only its owner may read, as tolv serve asks of its secrets and its fleet file."""
         path = os.path.join(self.folder.name, name)
-        with open(path, "w") as out:
+        with open(os.open(path, os.O_CREAT | os.O_WRONLY | os.O_TRUNC, 0o600), "w") as out:
             out.write(text)
         return path
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "serve/fleet/printer_address.h"
+
 namespace tolv::tool {
 
 namespace {
@@ -11,7 +13,8 @@ constexpr auto kForgetAfter = std::chrono::hours(1);
 constexpr std::size_t kMostClients = 4096;
 }  // namespace
 
-SecretThrottle::Verdict SecretThrottle::judge(const std::string& client, bool right, Clock::time_point now) {
+SecretThrottle::Verdict SecretThrottle::judge(const std::string& client_address, bool right, Clock::time_point now) {
+    const std::string client = folded_address(client_address);  // one client, over IPv4 or IPv6
     if (right) {
         succeeded(client);
         return {true, false, {}};

@@ -37,11 +37,14 @@ public:
     explicit FleetFile(SnmpOptions command_line = {});
 
     // Reads and checks the file; throws ToolError ("PATH:LINE: ...") for a
-    // mistake, and when the file holds a secret and its group or others
-    // have any access to it (chmod 600, as ssh asks of a private key).
+    // mistake, and when another user than the server's (or root) owns it or
+    // its group or others have any access to it (private_file.h): it holds
+    // secrets, and says where they go. A mistake in a credential set never
+    // quotes what is written there. The file takes no YAML aliases, and
+    // bounds its size and nodes, so that reading it again on SIGHUP is quick.
     static FleetFile load(const std::string& path, const SnmpOptions& command_line);
     // The same for a text already read (`name` stands for the file in
-    // messages), without the check of the file's mode.
+    // messages), without the checks of the file's owner and mode.
     static FleetFile parse(const std::string& text, const std::string& name, const SnmpOptions& command_line);
 
     // The printers the file names by address, polled every cycle
