@@ -23,6 +23,8 @@ TEST(AddressRange, HoldsTheAddressesOfItsPrefix) {
         {"2001:db8::/32", "2001:db8:ffff::1", true}, {"2001:db8::/32", "2001:db9::1", false},
         {"fe80::/10", "fe80::1%eth0", true},   {"fe80::/10", "fec0::1", false},      // the zone is no part of it
         {"::/0", "192.0.2.1", false},
+        {"192.0.2.0/24", "::ffff:192.0.2.7", true},  // an IPv4-mapped address is the IPv4 printer
+        {"::ffff:192.0.2.0/120", "192.0.2.7", true}, {"::ffff:192.0.2.0/120", "192.0.3.7", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AddressRange::parse(c.range).contains(c.address), c.inside) << c.range << " " << c.address;

@@ -17,7 +17,9 @@ TEST(PrinterAddress, OneTextForEachAddress) {
         {"fe80:0:0:0:0:0:0:1", "fe80::1"},
         {"2001:DB8:0:0:0::20", "2001:db8::20"},
         {"0:0:0:0:0:0:0:1", "::1"},
-        {"::ffff:127.0.0.2", "::ffff:127.0.0.2"},
+        {"::ffff:127.0.0.2", "127.0.0.2"},  // IPv4-mapped: sent as IPv4, so one printer
+        {"::FFFF:7F00:2", "127.0.0.2"},
+        {"0:0:0:0:0:ffff:127.0.0.2", "127.0.0.2"},
         {"FE80::0001%eth0", "fe80::1%eth0"},  // the zone as given: interface names have case
         {"fe80::1%2", "fe80::1%2"},
     };
@@ -31,7 +33,7 @@ TEST(PrinterAddress, RefusesWhatIsNotPlainIpv4OrIpv6) {
         "0x7f.0.0.2", "127.1", "127.0.0.2.", "256.0.0.1", " 127.0.0.2", "127.0.0.2 ",
         "printer.example", "localhost", "", "[::1]", "[::1]:161", "127.0.0.2:161",
         "0000000a:00000000000b",  // IPX: no such network here
-        "127.0.0.2%eth0", "fe80::1%", "fe80::1%eth0/24", "fe80::1%a b", "fe80::1%sixteen-letters-",
+        "127.0.0.2%eth0", "::ffff:127.0.0.2%eth0", "fe80::1%", "fe80::1%eth0/24", "fe80::1%a b", "fe80::1%sixteen-letters-",
     };
     for (const char* text : refused) {
         try {
@@ -74,7 +76,7 @@ TEST(PrinterAddress, APrinterIsOneHost) {
 // one printer, and a named address the fleet cannot take stops it.
 TEST(PrinterAddress, TheFleetTakesNamedPrintersInTheirOneText) {
     FleetSettings settings;
-    settings.named = {"FE80::1", "fe80:0::1", "127.0.0.2"};
+    settings.named = {"FE80::1", "fe80:0::1", "127.0.0.2", "::ffff:127.0.0.2"};
     const FleetPoller poller({}, settings);
     const FleetSnapshot fleet = poller.snapshot();
     ASSERT_EQ(fleet.printers.size(), 2u);

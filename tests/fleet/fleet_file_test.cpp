@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 
 #include "serve/fleet/fleet_file.h"
 #include "tool_error.h"
@@ -114,7 +115,7 @@ TEST(FleetFile, TakesClosedQuotesWithQuotesInside) {
     EXPECT_EQ(who(marked.options_for("192.0.2.10")), "1 z");
 }
 
-// What a reading on request (/probe) may read, and with what.
+// What a reading on request without the bearer token (/probe) may read, and with what.
 TEST(FleetFile, CredentialsForAReadingOnRequest) {
     const FleetFile fleet = FleetFile::parse(kFleet, "fleet.yml", command_line());
     struct Case {
@@ -123,10 +124,19 @@ TEST(FleetFile, CredentialsForAReadingOnRequest) {
         const char* expected;  // "" none
     };
     const Case cases[] = {
-        {"192.0.2.10", "", "3 monitor"},           {"192.0.2.10", "office", "2c office-secret"},
-        {"192.0.2.77", "", "1 old-secret"},        {"192.0.2.77", "secure", "3 monitor"},
-        {"2001:db8:1::9", "", "2c office-secret"}, {"192.0.2.10", "nosuchset", ""},
-        {"192.0.3.1", "", ""},                     {"192.0.3.1", "office", ""},  // outside the file: never
+        {"192.0.2.10", "", "3 monitor"},
+        {"192.0.2.10", "secure", "3 monitor"},
+        {"192.0.2.10", "office", ""},  // another set than the file gives it: never without the token
+        {"192.0.2.77", "", "1 old-secret"},
+        {"192.0.2.77", "old", "1 old-secret"},
+        {"192.0.2.77", "secure", ""},
+        {"192.0.2.200", "secure", "3 monitor"},  // the narrowest range's set
+        {"192.0.2.200", "old", ""},
+        {"2001:db8:1::9", "", "2c office-secret"},
+        {"2001:db8:1::9", "office", "2c office-secret"},  // a range without a set: the default's name
+        {"192.0.2.10", "nosuchset", ""},
+        {"192.0.3.1", "", ""},
+        {"192.0.3.1", "office", ""},  // outside the file: never
         {"127.0.0.1", "", ""},
     };
     for (const Case& c : cases) {
@@ -149,7 +159,9 @@ TEST(FleetFile, RefusesEachMistakeWithItsLine) {
          "3: unknown key \"name\" in a printer (address, range, credentials)"},
         {"printer:\n  - address: 192.0.2.10\n", "1: unknown key \"printer\" in the fleet file (credentials, printers)"},
         {"printers:\n  - address: 192.0.2.10\n    credentials: nosuch\n",
-         "3: no credentials are named \"nosuch\""},
+         "3: no credential set has that name (the file has none)"},
+        {"credentials:\n  a: {version: 1, community: x}\nprinters:\n  - address: 192.0.2.10\n    credentials: b\n",
+         "5: no credential set has that name (sets: a)"},
         {"printers:\n  - address: 192.0.2.300\n", "2: bad address \"192.0.2.300\""},
         {"printers:\n  - address: printer.example\n", "2: bad address \"printer.example\""},
         {"printers:\n  - range: 192.0.2.0/33\n", "2: bad range \"192.0.2.0/33\": the prefix length must be 0 to 32"},
@@ -165,7 +177,7 @@ TEST(FleetFile, RefusesEachMistakeWithItsLine) {
         {"credentials:\n  a: {version: 1, community: x, default: true}\n  b: {version: 1, community: y, default: yes}\n",
          "3: \"b\" and \"a\" (line 2) are both the default; at most one set is"},
         {"credentials:\n  a:\n    version: 1\n    community: x\n    default: maybe\n", "5: default is true or false"},
-        {"credentials:\n  a:\n    version: 2\n    community: x\n", "3: version \"2\": 1 | 2c | 3"},
+        {"credentials:\n  a:\n    version: 2\n    community: x\n", "3: version must be 1 | 2c | 3"},
         {"credentials:\n  a:\n    community: x\n", "3: the credentials \"a\" need a version"},
         {"credentials:\n  a:\n    version: 2c\n", "3: the credentials \"a\" need a community (version 2c)"},
         {"credentials:\n  a:\n    version: 1\n    community: \"\"\n", "4: \"community\" is empty"},
@@ -183,14 +195,14 @@ TEST(FleetFile, RefusesEachMistakeWithItsLine) {
          "8: \"priv_passphrase\" is not used at level authNoPriv"},
         {"credentials:\n  a:\n    version: 3\n    user: m\n    level: authPriv\n    auth_protocol: SHA\n"
          "    auth_passphrase: long-enough\n    priv_protocol: 3DES\n    priv_passphrase: long-enough\n",
-         "8: priv_protocol \"3DES\": DES | AES"},
+         "8: priv_protocol must be DES | AES"},
         {"credentials:\n  a:\n    version: 3\n    user: m\n    level: authNoPriv\n    auth_protocol: SHA\n"
          "    auth_passphrase: short\n",
          "7: \"auth_passphrase\" needs at least 8 characters"},
-        {"credentials:\n  a:\n    version: 3\n    user: m\n    level: AuthPriv\n", "5: level \"AuthPriv\""},
+        {"credentials:\n  a:\n    version: 3\n    user: m\n    level: AuthPriv\n", "5: level must be noAuthNoPriv | authNoPriv | authPriv"},
         {"credentials:\n  a:\n    version: 1\n    community: x\n    version: 3\n", "5: \"version\" is given twice"},
         {"credentials:\n  a:\n    version: 1\n    community: [x, y]\n", "4: community must be a single value"},
-        {"credentials:\n  a:\n    version: 1\n    community: x\n    colour: blue\n", "5: unknown key \"colour\""},
+        {"credentials:\n  a:\n    version: 1\n    community: x\n    colour: blue\n", "5: an unknown key in the credentials \"a\" (version, community,"},
         {"printers:\n  - address: 192.0.2.10\n   credentials: x\n", "3: not YAML"},
         {"- 192.0.2.10\n", "1: the fleet file is a mapping"},
         // A broadcast or multicast address would carry the community to every host.
@@ -207,6 +219,19 @@ TEST(FleetFile, RefusesEachMistakeWithItsLine) {
          "4: a quote opened here is never closed"},
         {"printers:\n  - address: 192.0.2.10\n---\nprinters:\n  - address: 192.0.2.11\n",
          "4: a second YAML document; the fleet file is one document"},
+        // An IPv4-mapped address is the IPv4 printer.
+        {"printers:\n  - address: 192.0.2.10\n  - address: \"::ffff:192.0.2.10\"\n",
+         "3: 192.0.2.10 is listed twice (first at line 2)"},
+        {"printers:\n  - range: 192.0.2.0/24\n  - range: \"::ffff:192.0.2.0/120\"\n",
+         "3: 192.0.2.0/24 is listed twice (first at line 2)"},
+        // An alias stands for a whole node: a few lines of them make billions.
+        {"credentials:\n  a: &x {version: 1, community: x}\n  b: *x\n", "3: a YAML alias (*NAME); the fleet file takes none"},
+        {"a: &a [x, x, x, x, x, x, x, x, x, x]\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
+         "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]\nd: &d [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]\n"
+         "e: &e [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]\nf: &f [*e, *e, *e, *e, *e, *e, *e, *e, *e, *e]\n"
+         "g: &g [*f, *f, *f, *f, *f, *f, *f, *f, *f, *f]\nh: &h [*g, *g, *g, *g, *g, *g, *g, *g, *g, *g]\n"
+         "i: &i [*h, *h, *h, *h, *h, *h, *h, *h, *h, *h]\nprinters: [*i]\n",
+         "2: a YAML alias (*NAME)"},
     };
     for (const Case& c : cases) {
         try {
@@ -227,6 +252,14 @@ TEST(FleetFile, ARefusalQuotesNoSecret) {
         "credentials:\n  a:\n    version: 3\n    user: m\n    auth_protocol: SHA\n    auth_passphrase: sEcReT123\n",
         "credentials:\n  a:\n    version: 3\n    user: m\n    community: sEcReT\n",
         "credentials:\n  a:\n    version: 1\n    community: sEcReT\n    level: authPriv\n",
+        // A value where a name or a key was meant, or written a line too far left.
+        "credentials:\n  a:\n    version: sEcReT\n    community: x\n",
+        "credentials:\n  a:\n    version: 1\n    community: x\n    sEcReT: 1\n",
+        "credentials:\n  a: {version: 1, community: x, sEcReT}\n",
+        "credentials:\n  a:\n    version: 3\n    user: m\n    level: sEcReT\n",
+        "credentials:\n  a:\n    version: 3\n    user: m\n    level: authNoPriv\n    auth_protocol: sEcReT\n"
+        "    auth_passphrase: long-enough\n",
+        "credentials:\n  a: {version: 1, community: x}\nprinters:\n  - address: 192.0.2.1\n    credentials: sEcReT\n",
     };
     for (const char* text : texts) {
         try {
@@ -238,37 +271,54 @@ TEST(FleetFile, ARefusalQuotesNoSecret) {
     }
 }
 
-// As ssh with a private key: a file of secrets that others may read is
-// refused; one without a secret may be read by anyone.
-TEST(FleetFile, RefusesSecretsThatOthersMayRead) {
+// As ssh with a private key: the file holds secrets and says where they go,
+// so it is refused when others may read it, or change it (another owner
+// than the server's user or root); it is opened once, so a FIFO in its
+// place does not hold the server.
+TEST(FleetFile, RefusesAFileOthersMayReadOrChange) {
     char folder[] = "/tmp/fleet-file-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string secret = std::string(folder) + "/secret.yml", open = std::string(folder) + "/open.yml";
     std::ofstream(secret) << kFleet;
-    std::ofstream(open) << "credentials:\n  v3: {version: 3, user: monitor}\nprinters:\n  - range: 192.0.2.0/24\n";
+    std::ofstream(open) << "printers:\n  - range: 192.0.2.0/24\n";
     struct Case {
         const std::string& path;
         mode_t mode;
-        bool refused;
+        uid_t owner;  // 65534: another user (nobody)
+        const char* refusal;  // "" taken
     };
-    const Case cases[] = {{secret, 0600, false}, {secret, 0400, false}, {secret, 0640, true},
-                          {secret, 0604, true},  {secret, 0620, true},  {open, 0644, false}};
+    const uid_t self = geteuid();
+    const Case cases[] = {
+        {secret, 0600, self, ""},
+        {secret, 0400, self, ""},
+        {secret, 0640, self, "its group or others have access to it (mode 0640); let only its owner read it: chmod 600"},
+        {secret, 0604, self, "its group or others have access to it (mode 0604)"},
+        {secret, 0620, self, "its group or others have access to it (mode 0620)"},
+        {open, 0644, self, "its group or others have access to it (mode 0644)"},  // no secret, yet where they go
+        {secret, 0600, 65534, "owned by "},
+    };
     for (const Case& c : cases) {
         ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+        if (chown(c.path.c_str(), c.owner, static_cast<gid_t>(-1)) != 0) {
+            std::cout << "not root: the case of another owner is left out\n";
+            continue;
+        }
         try {
             FleetFile::load(c.path, {});
-            EXPECT_FALSE(c.refused) << c.path << " " << std::oct << c.mode;
+            EXPECT_EQ(std::string(c.refusal), "") << c.path << " " << std::oct << c.mode;
         } catch (const ToolError& error) {
-            EXPECT_TRUE(c.refused) << error.what();
-            char mode[8];
-            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
-            EXPECT_EQ(std::string(error.what()),
-                      c.path + ": holds communities or pass phrases, and its group or others have access to it (mode " +
-                          mode + "); let only its owner read it: chmod 600 " + c.path);
+            EXPECT_EQ(std::string(error.what()).rfind("the fleet file " + c.path + ": " + c.refusal, 0), 0u)
+                << error.what();
+            EXPECT_NE(std::string(c.refusal), "") << error.what();
         }
+        ASSERT_EQ(chown(c.path.c_str(), self, static_cast<gid_t>(-1)), 0);
     }
+    const std::string fifo = std::string(folder) + "/fifo.yml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(FleetFile::load(fifo, {}), ToolError);
     EXPECT_THROW(FleetFile::load(std::string(folder) + "/none.yml", {}), ToolError);
     EXPECT_THROW(FleetFile::load(folder, {}), ToolError);  // a folder is no empty fleet
+    std::remove(fifo.c_str());
     std::remove(secret.c_str());
     std::remove(open.c_str());
     rmdir(folder);

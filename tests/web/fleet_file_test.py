@@ -149,17 +149,35 @@ class FleetFile(unittest.TestCase):
             self.assertIsNotNone(row(now, QT58)["lastAnswerSeconds"])
             server.wait_for(lambda f: (row(f, OTHER_VENDOR) or {}).get("answered"))
 
-            # A file that no longer reads, or that others may read, is refused: the fleet stays.
+            # A file that no longer reads, or that others may read, is refused: the fleet stays. A
+            # refusal quotes nothing written in a credential set (a value one line too far left reads
+            # as a key), and an alias bomb is refused at once: a later reload is read.
+            bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n" + "".join(
+                f"a{i}: &a{i} [{', '.join([f'*a{i - 1}'] * 10)}]\n" for i in range(1, 9))
             for text, mode, why in ((FIRST.replace("  lobby:", "  lobby:\n    colour: blue"), 0o600,
-                                     ':22: unknown key "colour" in the credentials "lobby"'),
-                                    (FIRST, 0o644, ": holds communities or pass phrases, and its group or others")):
+                                     f'{self.path}:22: an unknown key in the credentials "lobby"'),
+                                    (FIRST.replace("  lobby:", "  lobby:\n    1eaked-community:"), 0o600,
+                                     f'{self.path}:22: an unknown key in the credentials "lobby"'),
+                                    (FIRST.replace("version: 1", "version: 1eaked-version"), 0o600,
+                                     f"{self.path}:22: version must be 1 | 2c | 3"),
+                                    (FIRST + bomb, 0o600,
+                                     f"{self.path}:{FIRST.count(chr(10)) + 2}: a YAML alias (*NAME)"),
+                                    (FIRST, 0o644, f"the fleet file {self.path}: its group or others have access")):
                 write(self.path, text, mode)
                 server.process.send_signal(signal.SIGHUP)
-                self.assertTrue(server.log_lines("^" + re.escape("Reload refused, the fleet stays as it was: " +
-                                                                 self.path + why)), "\n".join(server.lines))
+                self.assertTrue(server.log_lines("^" + re.escape("Reload refused, the fleet stays as it was: " + why)),
+                                "\n".join(server.lines))
+            self.assertEqual([line for line in server.lines if "1eaked" in line], [])
             _, after = server.get("/api/fleet")
             self.assertEqual(sorted(p["address"] for p in after["printers"]),
                              sorted([QT58, QT58_V6, OFFICE, SILENT, OTHER_VENDOR]))
+            # The signal thread is free: the next good file is read (an IPv4-mapped
+            # form of a printer already there is that printer).
+            write(self.path, fleet_text((QT58, "secure"), (QT58_V6, "stale"), (OFFICE, "office"),
+                                        (SILENT, "lobby"), ("::ffff:" + OTHER_VENDOR, "lobby")))
+            server.process.send_signal(signal.SIGHUP)
+            self.assertTrue(server.log_lines(r"^Reloaded the fleet: 0 printers added, 0 removed, 5 in the fleet$"),
+                            "\n".join(server.lines))
 
             # Secrets nowhere: the pages, the JSON, the metrics, the log.
             shown = [server.metrics()[1]]
@@ -174,22 +192,49 @@ class FleetFile(unittest.TestCase):
                 self.assertNotIn(secret, text)
 
     def test_a_file_with_a_mistake_or_open_to_others_stops_the_server_with_its_line(self):
+        nobody = 65534  # another user than the server's (root in CI)
         cases = (
-            (fleet_text((QT58, "secure")), 0o640,
-             f"{self.path}: holds communities or pass phrases, and its group or others have access to it (mode 0640); "
+            (fleet_text((QT58, "secure")), 0o640, None,
+             f"the fleet file {self.path}: its group or others have access to it (mode 0640); "
              f"let only its owner read it: chmod 600 {self.path}"),
-            (fleet_text((QT58, "sekure")), 0o600, f'{self.path}:26: no credentials are named "sekure"'),
-            ("printers:\n  - address: 192.0.2.1\n  - range: 192.0.2.1/24\n", 0o644,
+            ("printers:\n  - range: 192.0.2.0/24\n", 0o644, None,  # no secret, but it says where they go
+             f"the fleet file {self.path}: its group or others have access to it (mode 0644)"),
+            (fleet_text((QT58, "secure")), 0o600, nobody, f"the fleet file {self.path}: owned by "),
+            (fleet_text((QT58, "sekure")), 0o600, None,
+             f"{self.path}:26: no credential set has that name (sets: lobby, office, secure, stale)"),
+            ("printers:\n  - address: 192.0.2.1\n  - range: 192.0.2.1/24\n", 0o600, None,
              f'{self.path}:3: bad range "192.0.2.1/24"'),
         )
-        for text, mode, message in cases:
+        for text, mode, owner, message in cases:
             write(self.path, text, mode)
+            if owner is not None:
+                os.chown(self.path, owner, -1)
             done = subprocess.run([tolv_server.TOLV, "serve", "--no-discovery", "--fleet", self.path,
                                    "--listen", f"127.0.0.1:{free_port()}"], capture_output=True, text=True, timeout=30)
             self.assertNotEqual(done.returncode, 0)
             self.assertIn(message, done.stdout + done.stderr)
             for secret in SECRETS:
                 self.assertNotIn(secret, done.stdout + done.stderr)
+            os.remove(self.path)
+
+    def test_secret_files_that_others_may_read_or_change_stop_the_server(self):
+        path = os.path.join(self.folder, "secret")
+        for option, mode, owner, why in (("--cancel-secret", 0o644, None, "its group or others have access to it "
+                                          "(mode 0644); let only its owner read it: chmod 600"),
+                                         ("--probe-token-file", 0o640, None, "its group or others have access"),
+                                         ("--probe-token-file", 0o600, 65534, "owned by "),
+                                         ("--cancel-secret", 0o600, 65534, "owned by ")):
+            with self.subTest(option=option, mode=oct(mode), owner=owner):
+                write(path, "correct horse battery staple\n", mode)
+                if owner is not None:
+                    os.chown(path, owner, -1)
+                done = subprocess.run([tolv_server.TOLV, "serve", "--no-discovery", option, path,
+                                       "--listen", f"127.0.0.1:{free_port()}"], capture_output=True, text=True,
+                                      timeout=30)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(f"{option}: {path}: {why}", done.stderr)
+                self.assertNotIn("horse", done.stdout + done.stderr)
+                os.remove(path)
 
 
 if __name__ == "__main__":

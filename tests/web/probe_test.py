@@ -89,7 +89,9 @@ class ProbeAnswers(WithToken, unittest.TestCase):
                     (f"target={OUTSIDE}", None, 403,
                      f"target {OUTSIDE} is not a printer of this server's fleet, and the request carries no bearer "
                      "token"),
-                    (f"target={OUTSIDE}", {"Authorization": f"Basic {TOKEN}"}, 403, "the bearer token is wrong"),
+                    (f"target={OUTSIDE}", {"Authorization": f"Basic {TOKEN}"}, 403,
+                     "and the request carries no bearer token"),  # another scheme: no token, not a wrong one
+                    (f"target={OUTSIDE}", bearer("a guess"), 403, "the bearer token is wrong"),
                     ("", None, 400, "a probe names its printer: /probe?target=ADDRESS"),
                     ("target=2130706434", bearer(TOKEN), 400, "target: bad address"),
                     (f"target={OUTSIDE}:161", bearer(TOKEN), 400, "target: bad address"),
@@ -136,7 +138,8 @@ class ProbeAnswers(WithToken, unittest.TestCase):
             cases = [  # query, with the token, status, the printer answered
                 (f"target={QT58}", False, 200, 1),
                 (f"target={QT58}&auth=lobby", False, 200, 1),
-                (f"target={QT58}&auth=wrong", False, 200, 0),  # asked with the wrong community
+                (f"target={QT58}&auth=wrong", False, 403, None),  # another set than its range's: the token's
+                (f"target={QT58}&auth=wrong", True, 200, 0),  # asked with the wrong community
                 (f"target={QT58}&auth=nosuch", False, 400, None),
                 (f"target={inkjet}", False, 403, None),
                 (f"target={inkjet}", True, 200, 1),
@@ -153,21 +156,51 @@ class ProbeAnswers(WithToken, unittest.TestCase):
     def test_wrong_tokens_are_slowed_and_logged_without_the_token(self):
         with Serving("--no-discovery", "--interval", "600", "--probe-token-file", self.token_file, "-t", "2", "-r",
                      "1") as server:
-            query = f"target={QT58}"
-            self.assertEqual(probe(server, query, bearer("guess-1"))[0], 403)
-            status, headers, body = probe(server, query, bearer(TOKEN))
-            self.assertEqual((status, headers["Retry-After"]), (429, "1"), body)
-            time.sleep(1.1)
-            status, headers, _ = probe(server, query, bearer("guess-2"))
-            self.assertEqual((status, headers["Retry-After"]), (403, "2"))
-            time.sleep(2.1)
+            query = f"target={QT58}"  # beyond the fleet: the token is asked for
+
+            def answer(token):
+                status, headers, body = probe(server, query, bearer(token))
+                return status, headers.get("Retry-After")
+
+            # A wrong token within the wait of the last is answered 429; the
+            # right one is taken at once, and clears the count.
+            self.assertEqual(answer("guess-1"), (403, "1"))
+            self.assertEqual(answer("guess-2"), (429, "2"))
             status, _, body = probe(server, query, bearer(TOKEN))
             self.assertEqual(status, 200, body)
             self.assertEqual(samples(body)[("tolv_probe_success", frozenset())], 1)
+            self.assertEqual(answer("guess-3"), (403, "1"))
             lines = server.log_lines(r"^refused 127\.0\.0\.1: GET /probe", count=3)
             self.assertEqual([re.sub(r": (\d+) .*", r": \1", line) for line in lines],
                              [f"refused 127.0.0.1: GET /probe?target={QT58}: {status}" for status in (403, 429, 403)])
             self.assertEqual([line for line in server.lines if "guess-" in line or TOKEN in line], [])
+
+    def test_a_wrong_token_slows_no_bystander(self):
+        """Prometheus at a shared address (127.0.0.1 under the unit, a NAT) keeps scraping while another
+        client there sends wrong tokens: a header where none is asked for is not a try, another scheme
+        than Bearer is no token, and a wrong token at one route slows no other."""
+        with Serving("--no-discovery", QT58, "--interval", "600", "--probe-token-file", self.token_file, "-t", "1",
+                     "-r", "0") as server:
+            page = {"X-Tolv-Token": server.token}
+            for _ in range(3):  # a guesser beyond the fleet
+                self.assertIn(probe(server, f"target={OUTSIDE}", bearer("guess"))[0], (403, 429))
+            cases = [  # what a bystander at the same address asks, and the answer
+                (f"/probe?target={QT58}", None, 200),  # the fleet's own: no token asked for
+                (f"/probe?target={QT58}", bearer("stale-token-of-another-job"), 200),
+                (f"/probe?target={QT58}", {"Authorization": "Basic dXNlcjpwYXNz"}, 200),
+                (f"/probe?target={OUTSIDE}", bearer(TOKEN), 200),  # the right token, at once
+                (f"/api/printers/{OUTSIDE}/status", {**page, **bearer("wrong")}, 403),  # another route: not 429
+                (f"/api/printers/{OUTSIDE}/status", {**page, **bearer(TOKEN)}, (502, 504)),  # read: no printer there
+                (f"/api/printers/{OUTSIDE}/status", {**page, "Authorization": f"Basic {TOKEN}"}, 403),
+            ]
+            for path, headers, status in cases:
+                with self.subTest(path=path, headers=headers):
+                    got, answer, body = raw_response(server.base, path, headers=headers)
+                    self.assertIn(got, status if isinstance(status, tuple) else (status,), body)
+            # Another scheme than Bearer was no wrong try: the right token goes on.
+            status, answer, body = raw_response(server.base, f"/api/printers/{OUTSIDE}/status",
+                                                headers={"Authorization": f"Basic {TOKEN}"})
+            self.assertEqual((status, answer.get("Retry-After")), (403, None), body)
 
     def test_a_server_without_a_token_probes_its_fleet_only(self):
         with Serving("--no-discovery", QT58, "--interval", "600") as server:
@@ -203,6 +236,100 @@ class ProbeAnswers(WithToken, unittest.TestCase):
             # A few probes went to the printer; the others were turned away at once.
             self.assertEqual(set(statuses), {200, 503})
             self.assertTrue(server.log_lines(rf"^refused 127\.0\.0\.1: GET /probe\?target={SILENT}: 503 "))
+
+
+STRANGER = "127.0.0.92"  # no printer, outside the fleet file's range: this test's own socket
+
+
+class CredentialsOnlyWhereTheFleetSendsThem(WithToken, unittest.TestCase):
+    """The page's token (GET / hands it to anyone) never widens what SNMP the
+    server sends where: an address beyond the fleet and its ranges, or
+    another credential set than the fleet file gives an address, takes the
+    bearer token. Sockets of this test's own listen at a stranger inside the
+    range (OUTSIDE) and one beyond it (STRANGER), and keep what they hear."""
+
+    FLEET = ("credentials:\n"
+             "  lobby: {version: 1, community: public, default: true}\n"
+             "  vault: {version: 2c, community: vault-community-0123}\n"
+             "  vault3: {version: 3, user: vault-user, level: authNoPriv, auth_protocol: SHA,"
+             " auth_passphrase: vault-passphrase}\n"
+             f"printers:\n  - range: {OUTSIDE}/30\n    credentials: lobby\n")
+    SECRETS = (b"vault-community-0123", b"vault-user")
+
+    def setUp(self):
+        super().setUp()
+        self.traps = {OUTSIDE: Trap(OUTSIDE), STRANGER: Trap(STRANGER)}
+        fleet = self.file("fleet.yml", self.FLEET)
+        os.chmod(fleet, 0o600)
+        self.server = Serving("--no-discovery", "--fleet", fleet, "--interval", "600", "--probe-token-file",
+                              self.token_file, "-t", "0.3", "-r", "0").__enter__()
+
+    def tearDown(self):
+        self.server.__exit__()
+        for trap in self.traps.values():
+            trap.close()
+        super().tearDown()
+
+    def heard(self, address):
+        return b"".join(self.traps[address].datagrams(1.0))
+
+    def test_without_the_bearer_token_nothing_goes_beyond_the_fleet(self):
+        server, page = self.server, {"X-Tolv-Token": self.server.token}
+        cases = [  # path, headers, status
+            (f"/api/printers/{STRANGER}/status", page, 403),
+            (f"/api/printers/{STRANGER}/jobs", page, 403),
+            (f"/api/printers/{STRANGER}/options", page, 403),
+            (f"/api/printers/{STRANGER}/charset", {**page, "Authorization": f"Basic {TOKEN}"}, 403),
+            (f"/api/printers/{STRANGER}/jobs/J1/cancel", page, 403),
+            (f"/probe?target={STRANGER}", page, 403),
+            (f"/probe?target={OUTSIDE}&auth=vault", page, 403),
+            (f"/probe?target={OUTSIDE}&auth=vault3", page, 403),
+        ]
+        for path, headers, status in cases:
+            with self.subTest(path=path):
+                method = "POST" if path.endswith("/cancel") else "GET"
+                got, _, body = raw_response(server.base, path, method, headers)
+                self.assertEqual(got, status, body)
+        self.assertEqual((self.heard(STRANGER), self.heard(OUTSIDE)), (b"", b""))
+        # A foreign page's no-cors fetch of a probe sends no header at all: refused alike.
+        self.assertEqual(probe(server, f"target={OUTSIDE}&auth=vault")[0], 403)
+        self.assertEqual(self.heard(OUTSIDE), b"")
+
+        # Within the range, the range's own set: the page's token reads it, a
+        # probe needs none, and only the range's community leaves.
+        self.assertEqual(raw_response(server.base, f"/api/printers/{OUTSIDE}/status", headers=page)[0], 504)
+        self.assertEqual(probe(server, f"target={OUTSIDE}&auth=lobby")[0], 200)
+        sent = self.heard(OUTSIDE)
+        self.assertIn(b"public", sent)
+        for secret in self.SECRETS:
+            self.assertNotIn(secret, sent)
+
+    def test_an_ipv4_mapped_address_is_the_ipv4_printer(self):
+        # In the range, with the range's set: no token needed, the range's community sent.
+        mapped = "::ffff:" + OUTSIDE
+        status, _, body = probe(self.server, f"target={mapped}")
+        self.assertEqual(status, 200, body)
+        self.assertIn(f'printer="{OUTSIDE}"', body)
+        self.assertIn(b"public", self.heard(OUTSIDE))
+        status, _, body = raw_response(self.server.base, f"/api/printers/{mapped}/status",
+                                       headers={"X-Tolv-Token": self.server.token})
+        self.assertEqual(status, 504, body)
+        self.assertIn(OUTSIDE.encode(), body)
+        self.assertNotEqual(self.heard(OUTSIDE), b"")
+        # Beyond the range, mapped or not, no token: nothing sent.
+        self.assertEqual(probe(self.server, f"target=::ffff:{STRANGER}")[0], 403)
+        self.assertEqual(self.heard(STRANGER), b"")
+
+    def test_the_bearer_token_opens_any_address_and_set(self):
+        server = self.server
+        self.assertEqual(raw_response(server.base, f"/api/printers/{STRANGER}/status", headers=bearer(TOKEN))[0], 504)
+        self.assertIn(b"public", self.heard(STRANGER))  # the default set
+        self.assertEqual(probe(server, f"target={OUTSIDE}&auth=vault", bearer(TOKEN))[0], 200)
+        self.assertIn(b"vault-community-0123", self.heard(OUTSIDE))
+        status, _, body = raw_response(server.base, f"/api/printers/{STRANGER}/jobs/J1/cancel", "POST",
+                                       {"X-Tolv-Token": server.token, **bearer(TOKEN)})
+        self.assertEqual(status, 504, body)
+        self.assertNotEqual(self.heard(STRANGER), b"")
 
 
 def simulated_printers():

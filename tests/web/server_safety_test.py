@@ -158,10 +158,14 @@ onload="window.framed = true"></iframe></body></html>"""})
         self.assertEqual((status, body["error"]["message"]), (504, f"Timeout: No Response from {FLEET_TRAP}"))
         self.assertEqual(self.server.get(f"/api/printers/{OUTSIDE_TRAP}/status")[0], 403)
         self.assertEqual(self.server.get("/api/find")[0], 403)
+        # The page's token, which GET / hands to anyone, does not open an
+        # address beyond the fleet either (a server without a bearer token).
+        for part in ("status", "options", "jobs", "charset"):
+            with self.subTest(part=part):
+                status, body = self.server.get(f"/api/printers/{OUTSIDE_TRAP}/{part}", token=True)
+                self.assertEqual((status, body["error"]["message"]),
+                                 (403, "reading a printer outside the fleet and its ranges needs the bearer token"))
         self.assertEqual(self.traps[OUTSIDE_TRAP].heard(1), 0)
-        # The page's own reads, with its token, go to the printer.
-        self.assertEqual(self.server.get(f"/api/printers/{OUTSIDE_TRAP}/status", token=True)[0], 504)
-        self.assertGreater(self.traps[OUTSIDE_TRAP].heard(1), 0)
         # Even with the token: never to many hosts at once, nor to an address
         # with junk after a NUL.
         for address in ("255.255.255.255", "224.0.0.1", "0.0.0.0", "%3A%3Affff%3A224.0.0.1", "127.0.0.9%00evil"):
@@ -185,12 +189,15 @@ onload="window.framed = true"></iframe></body></html>"""})
             self.browser.switch_to.default_content()
 
 
-class SlowClients(unittest.TestCase):
+class SlowClients(TemporaryFiles, unittest.TestCase):
     """Slow clients and reads of silent printers hold no worker that the
     metrics and the fleet page need; a request has a time to arrive in."""
 
     def test_the_metrics_answer_while_slow_clients_and_silent_reads_wait(self):
-        with Serving("--no-discovery", QT58, "-t", "3", "-r", "0") as server:
+        # The silent printer lies in a range of the fleet file: the page may read it now.
+        fleet = self.file("fleet.yml", f"printers:\n  - range: {SILENT}/32\n")
+        os.chmod(fleet, 0o600)
+        with Serving("--no-discovery", QT58, "--fleet", fleet, "-t", "3", "-r", "0") as server:
             server.wait_for_first_poll()
             port = int(server.base.rsplit(":", 1)[1])
             slow = []
@@ -328,20 +335,22 @@ class Secret(TemporaryFiles, unittest.TestCase):
                                                     {"X-Tolv-Token": server.token, "X-Tolv-Secret": given})
                 return status, answer.get("Retry-After")
 
-            # Each wrong secret makes the next try wait, twice as long each time;
-            # a try that comes too soon is not looked at, right or not.
+            # Each wrong secret makes the next try wait, twice as long each time,
+            # and one that comes too soon is answered 429. The administrator's
+            # right secret is taken at once, from the same address too, and
+            # clears the count.
             self.assertEqual(cancel("wrong"), (403, "1"))
-            self.assertEqual(cancel("correct horse battery staple"), (429, "1"))
-            time.sleep(1.1)
-            self.assertEqual(cancel("still wrong"), (403, "2"))
+            self.assertEqual(cancel("correct horse battery staple"), (502, None))  # the printer has no such job
+            self.assertEqual(cancel("still wrong"), (403, "1"))
             self.assertEqual(cancel("wrong again"), (429, "2"))
             time.sleep(2.1)
-            self.assertEqual(cancel("correct horse battery staple"), (502, None))  # the printer has no such job
-            self.assertEqual(cancel("wrong"), (403, "1"))  # the right one cleared the count
-            lines = server.log_lines(r"^cancel by 127\.0\.0\.1: job NOSUCHJOB ", count=6)
+            self.assertEqual(cancel("wrong"), (403, "4"))
+            # Another route is not slowed by it.
+            self.assertEqual(server.get("/api/fleet")[0], 200)
+            lines = server.log_lines(r"^cancel by 127\.0\.0\.1: job NOSUCHJOB ", count=5)
             self.assertEqual([re.sub(r": (refused: \d+|failed).*", r": \1", line) for line in lines],
                              [f"cancel by 127.0.0.1: job NOSUCHJOB on {QT58}: {result}"
-                              for result in ("refused: 403", "refused: 429", "refused: 403", "refused: 429", "failed",
+                              for result in ("refused: 403", "failed", "refused: 403", "refused: 429",
                                              "refused: 403")])
 
     def test_tls_carries_the_page_and_the_secret(self):
@@ -427,6 +436,22 @@ class FormatCharacters(unittest.TestCase):
                 self.assertEqual(browser.find_element(By.ID, "title").text, "127.0.0.\\xE2\\x80\\xAE2")
             finally:
                 browser.quit()
+
+
+class LogLines(unittest.TestCase):
+    def test_line_and_format_characters_a_client_sends_are_escaped_in_the_log(self):
+        """A reader of the log (a terminal, a log viewer, a web console) must see one line per line:
+        U+2028 and U+2029 break lines in some of them, NEL (U+0085) in others."""
+        with Serving("--no-discovery") as server:
+            forged = "%E2%80%A8refused%206.6.6.6%E2%80%A9%C2%85%E2%80%AE"
+            status, _, _ = raw_response(server.base, f"/probe?target=127.0.0.1{forged}")
+            self.assertEqual(status, 400)
+            lines = server.log_lines(r"^refused 127\.0\.0\.1: GET /probe\?target=127\.0\.0\.1")
+            self.assertEqual(len(lines), 1, server.lines)
+            self.assertIn(r"127.0.0.1\xE2\x80\xA8refused 6.6.6.6\xE2\x80\xA9\xC2\x85\xE2\x80\xAE", lines[0])
+            for line in server.lines:
+                for character in "\u2028\u2029\u0085\u202e":
+                    self.assertNotIn(character, line)
 
 
 class HeadersAndPolicy(unittest.TestCase):

@@ -27,7 +27,7 @@ from tolv_server import Serving, free_port, headless_chromium, page_token_of, ra
 TOLV = SHOTS = None
 QT58, OTHER_VENDOR, HOSTILE, SILENT = "127.0.0.2", "127.0.0.3", "127.0.0.6", "127.0.0.99"
 COLOUR_LASER = "127.0.0.21"
-server = base = None  # tolv serve on loopback; its fleet is what a discovery of the qt58 printer finds
+server = base = None  # tolv serve on loopback; its fleet is what a discovery of the qt58 printer finds, in a range of loopback
 
 
 def request(path, method="GET", headers=None):
@@ -309,7 +309,12 @@ if __name__ == "__main__":
     tolv_server.TOLV = TOLV
     del sys.argv[1:3]
     os.makedirs(SHOTS, exist_ok=True)
-    with Serving() as server:
-        base = server.base
-        server.wait_for_first_poll()  # the qt58 printer is then read from the fleet's poll
-        tolv_server.run_tests()
+    # The printers of loopback are the fleet's range: its page reads any of them now.
+    with tempfile.TemporaryDirectory(prefix="tolv-page-") as folder:
+        fleet_file = os.path.join(folder, "fleet.yml")
+        with open(os.open(fleet_file, os.O_CREAT | os.O_WRONLY, 0o600), "w") as out:
+            out.write("printers:\n  - range: 127.0.0.0/24\n")
+        with Serving("--fleet", fleet_file) as server:
+            base = server.base
+            server.wait_for_first_poll()  # the qt58 printer is then read from the fleet's poll
+            tolv_server.run_tests()

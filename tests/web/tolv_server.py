@@ -163,12 +163,15 @@ class Trap:
 
     def heard(self, seconds=0.0):
         """The datagrams that came, waiting up to `seconds` for the first."""
-        count = 0
+        return len(self.datagrams(seconds))
+
+    def datagrams(self, seconds=0.0):
+        """The datagrams themselves (bytes), waiting up to `seconds` for the first."""
+        got = []
         while select.select([self.socket], [], [], seconds)[0]:
-            self.socket.recv(65535)
-            count += 1
+            got.append(self.socket.recv(65535))
             seconds = 0
-        return count
+        return got
 
     def close(self):
         self.socket.close()
@@ -196,8 +199,9 @@ class TemporaryFiles:
         self.folder.cleanup()
 
     def file(self, name, text):
+        """A file only its owner may read, as tolv serve asks of its secrets and its fleet file."""
         path = os.path.join(self.folder.name, name)
-        with open(path, "w") as out:
+        with open(os.open(path, os.O_CREAT | os.O_WRONLY | os.O_TRUNC, 0o600), "w") as out:
             out.write(text)
         return path
 

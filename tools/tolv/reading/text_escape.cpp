@@ -41,8 +41,11 @@ std::size_t sequence_length(const std::string& s, std::size_t i, std::uint32_t* 
     return length;
 }
 
-// C0 and C1 controls and DEL.
-bool is_control(std::uint32_t code) { return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0); }
+// C0 and C1 controls (NEL among them) and DEL, and Unicode's line and
+// paragraph separators (U+2028, U+2029): a reader may break a line there.
+bool is_control(std::uint32_t code) {
+    return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) || code == 0x2028 || code == 0x2029;
+}
 
 // Unicode's format characters (general category Cf): invisible, yet they
 // reorder the text around them (U+202E turns what follows right to left)

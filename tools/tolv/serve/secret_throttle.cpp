@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "serve/fleet/printer_address.h"
+
 namespace tolv::tool {
 
 namespace {
@@ -10,6 +12,16 @@ constexpr auto kLongestWait = std::chrono::minutes(5);
 constexpr auto kForgetAfter = std::chrono::hours(1);
 constexpr std::size_t kMostClients = 4096;
 }  // namespace
+
+SecretThrottle::Verdict SecretThrottle::judge(const std::string& client_address, bool right, Clock::time_point now) {
+    const std::string client = folded_address(client_address);  // one client, over IPv4 or IPv6
+    if (right) {
+        succeeded(client);
+        return {true, false, {}};
+    }
+    const bool too_soon = wait_left(client, now).count() > 0;
+    return {false, too_soon, failed(client, now)};
+}
 
 std::chrono::milliseconds SecretThrottle::wait_left(const std::string& client, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -216,6 +216,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     const std::string policy = page_policy(page);
     SecretThrottle throttle;
     SnmpTurns turns(kSnmpTurns);
+    ProbeAccess probe_access(poller, access.probe_token);  // who may make the server read what now
 
     BoundedServer server(ServerLimits{}, tls, answer_headers(),
                          [](const std::string& client, int status, const std::string& reason) {
@@ -284,7 +285,6 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     server.Get("/metrics", [&poller](const Request&, Response& response) {
         response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");
     });
-    ProbeAccess probe_access(poller, access.probe_token);
     server.Get("/probe", [&probe_access, &turns](const Request& request, Response& response) {
         answer_probe(request, response, probe_access, turns);
     });
@@ -304,12 +304,16 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         for (const FleetPrinter& printer : snapshot.printers) {
             if (printer.address == address) return answer_from_poll(printer, snapshot.taken, part, kind, response);
         }
-        if (!access.token_matches(request.get_header_value("X-Tolv-Token"))) {
-            return refuse(request, response, 403, "reading a printer outside the fleet needs the page token");
+        const ProbeDecision read =
+            probe_access.decide_read(address, access.token_matches(request.get_header_value("X-Tolv-Token")),
+                                     request.get_header_value("Authorization"), request.remote_addr);
+        if (read.retry_after.count() > 0) {
+            response.set_header("Retry-After", std::to_string(std::chrono::ceil<std::chrono::seconds>(read.retry_after).count()));
         }
+        if (read.refusal) return refuse(request, response, read.refusal.status, read.refusal.reason);
         const Turn turn(turns);
         if (!turn) return refuse(request, response, 503, kBusy);
-        PrinterSession session(poller.fleet_file()->options_for(address));  // a range's credentials
+        PrinterSession session(read.options);  // a range's credentials
         session.bind_fitting(address);
         send_json(response, 200, read_part(session, part, kind));
     });
@@ -334,23 +338,28 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
             response.set_header("Retry-After", std::to_string(seconds));
             return std::to_string(seconds) + " s";
         };
-        if (const auto wait = throttle.wait_left(client, now); secret_asked && wait.count() > 0) {
-            return refuse_cancel(429,
-                                 "a wrong cancel secret came from this address; try again in " + retry_after(wait));
-        }
         const std::string secret = request.get_header_value("X-Tolv-Secret");
-        if (const std::string refusal = access.cancel_refusal(secret); !refusal.empty()) {
-            // No secret is the page's first try, before it asks the person;
-            // a wrong one is a guess.
-            if (secret_asked && !secret.empty()) retry_after(throttle.failed(client, now));
-            return refuse_cancel(403, refusal);
+        const std::string refusal = access.cancel_refusal(secret);
+        // No secret is the page's first try, before it asks the person; a
+        // wrong one is a guess, and the right one is taken at once.
+        if (secret_asked && !secret.empty()) {
+            if (const auto verdict = throttle.judge(client, refusal.empty(), now); verdict.too_soon) {
+                return refuse_cancel(429, "another wrong cancel secret from this address; wait " +
+                                              retry_after(verdict.wait) + " before the next try");
+            } else if (!verdict.right) {
+                retry_after(verdict.wait);
+            }
         }
-        if (secret_asked) throttle.succeeded(client);
-        const Turn turn(turns);
-        if (!turn) return refuse_cancel(503, kBusy);
+        if (!refusal.empty()) return refuse_cancel(403, refusal);
         try {
             const std::string address = printer_address(printer);
-            PrinterSession session(poller.fleet_file()->options_for(address));
+            const ProbeDecision decision = probe_access.decide_cancel(
+                address, secret_asked, request.get_header_value("Authorization"), client);
+            if (decision.retry_after.count() > 0) retry_after(decision.retry_after);
+            if (decision.refusal) return refuse_cancel(decision.refusal.status, decision.refusal.reason);
+            const Turn turn(turns);
+            if (!turn) return refuse_cancel(503, kBusy);
+            PrinterSession session(decision.options);
             session.bind(address);
             send_json(response, 200, cancel_job(session, job));
             log_cancel(client, printer, job, "cancelled");

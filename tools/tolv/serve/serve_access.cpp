@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "reading/text_escape.h"
+#include "serve/private_file.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -111,9 +112,13 @@ std::string ServeAccess::cancel_refusal(const std::string& secret) const {
 }
 
 std::string read_secret_file(const std::string& option, const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) throw ToolError(option + ": cannot read " + path);
+    std::string text;
+    try {
+        text = read_private_file(path, 64 * 1024);
+    } catch (const ToolError& refused) {
+        throw ToolError(option + ": " + refused.what());
+    }
+    const std::string line = text.substr(0, text.find('\n'));
     const auto first = line.find_first_not_of(" \t\r\n");
     const auto last = line.find_last_not_of(" \t\r\n");
     if (first == std::string::npos) throw ToolError(option + ": " + path + " holds no secret");

@@ -62,8 +62,9 @@ std::optional<std::string> host_of(const std::string& host_header);
 bool is_loopback(const std::string& host);
 
 // The secret in a file (its first line, without surrounding white space);
-// throws ToolError when the file cannot be read or its secret is shorter
-// than kShortestSecret characters. `option` names the file's option in
+// throws ToolError when the file cannot be read, may be read or changed by
+// others (private_file.h), or its secret is shorter than kShortestSecret
+// characters. `option` names the file's option in
 // the messages.
 constexpr std::size_t kShortestSecret = 16;
 std::string read_secret_file(const std::string& option, const std::string& path);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "reading/text_escape.h"
+#include "serve/fleet/printer_address.h"
 
 namespace tolv::tool {
 
@@ -16,13 +17,13 @@ void write_line(const std::string& line) {
 }  // namespace
 
 void log_refusal(const std::string& client, const std::string& request, int status, const std::string& reason) {
-    write_line("refused " + escape_text(client) + ": " + (request.empty() ? "" : escape_text(request) + ": ") +
+    write_line("refused " + escape_text(folded_address(client)) + ": " + (request.empty() ? "" : escape_text(request) + ": ") +
                std::to_string(status) + " " + escape_text(reason));
 }
 
 void log_cancel(const std::string& client, const std::string& printer, const std::string& job,
                 const std::string& result) {
-    write_line("cancel by " + escape_text(client) + ": job " + escape_text(job) + " on " + escape_text(printer) + ": " +
+    write_line("cancel by " + escape_text(folded_address(client)) + ": job " + escape_text(job) + " on " + escape_text(printer) + ": " +
                escape_text(result));
 }
 

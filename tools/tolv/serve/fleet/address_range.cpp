@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "reading/text_escape.h"
+#include "serve/fleet/printer_address.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -48,6 +49,13 @@ AddressRange AddressRange::parse(const std::string& text) {
         refuse(text, "the prefix length must be 0 to " + std::to_string(most));
     }
     range.prefix_ = std::stoi(length);
+    constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (range.ipv6_ && range.prefix_ >= 96 && std::equal(kMapped, kMapped + 12, range.bytes_.begin())) {
+        std::copy(range.bytes_.begin() + 12, range.bytes_.end(), range.bytes_.begin());
+        std::fill(range.bytes_.begin() + 4, range.bytes_.end(), 0);
+        range.ipv6_ = false;
+        range.prefix_ -= 96;
+    }
     std::array<unsigned char, 16> first{};
     for (int bit = 0; bit < range.prefix_; ++bit) {
         first[bit / 8] |= range.bytes_[bit / 8] & (0x80u >> (bit % 8));
@@ -64,7 +72,7 @@ AddressRange AddressRange::parse(const std::string& text) {
 
 bool AddressRange::contains(const std::string& address) const {
     std::array<unsigned char, 16> bytes{};
-    const std::size_t size = address_bytes(address.substr(0, address.find('%')), bytes);
+    const std::size_t size = address_bytes(folded_address(address.substr(0, address.find('%'))), bytes);
     if (size != (ipv6_ ? 16u : 4u)) return false;
     return same_prefix(bytes.data(), bytes_.data(), prefix_);
 }

@@ -1,7 +1,9 @@
 // A range of printer addresses in CIDR form, as the fleet file names them:
 // "192.0.2.0/24", "2001:db8:5::/48". The address part is the first address
 // of the range, so "192.0.2.10/24" (a printer's address with a mask, most
-// likely a slip) is refused rather than read as 192.0.2.0/24.
+// likely a slip) is refused rather than read as 192.0.2.0/24. A range of
+// IPv4-mapped addresses is the IPv4 range ("::ffff:192.0.2.0/120" is
+// 192.0.2.0/24), as the addresses in it are IPv4 printers.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "serve/fleet/fleet_file.h"
 
-#include <sys/stat.h>
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "serve/fleet/printer_address.h"
+#include "serve/private_file.h"
 #include "reading/text_escape.h"
 #include "tool_error.h"
 
@@ -22,14 +23,17 @@ class Reader {
 public:
     explicit Reader(std::string name) : name_(std::move(name)) {}
 
-    [[noreturn]] void refuse(const YAML::Node& at, const std::string& why) const {
-        const YAML::Mark mark = at.Mark();
+    [[noreturn]] void refuse(const YAML::Node& at, const std::string& why) const { refuse_at(at.Mark(), why); }
+    [[noreturn]] void refuse_at(const YAML::Mark& mark, const std::string& why) const {
         throw ToolError(name_ + (mark.is_null() ? "" : ":" + std::to_string(mark.line + 1)) + ": " + why);
     }
 
-    // The pairs of a mapping, each key once and among `known`.
+    // The pairs of a mapping, each key once and among `known`. Within a
+    // credential set (`quote` false) an unknown key is not quoted: a value
+    // written one line too far left reads as a key, and it may be a secret.
     std::vector<std::pair<std::string, YAML::Node>> pairs(const YAML::Node& map, const std::string& what,
-                                                          const std::vector<std::string>& known) const {
+                                                          const std::vector<std::string>& known,
+                                                          bool quote = true) const {
         if (!map.IsMap()) refuse(map, what + " is a mapping of keys to values");
         std::vector<std::pair<std::string, YAML::Node>> read;
         std::set<std::string> seen;
@@ -38,7 +42,8 @@ public:
             if (!known.empty() && std::find(known.begin(), known.end(), key) == known.end()) {
                 std::string list;
                 for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-                refuse(pair.first, "unknown key \"" + escape_text(key) + "\" in " + what + " (" + list + ")");
+                refuse(pair.first, (quote ? "unknown key \"" + escape_text(key) + "\"" : std::string("an unknown key")) +
+                                       " in " + what + " (" + list + ")");
             }
             if (!seen.insert(key).second) refuse(pair.first, "\"" + escape_text(key) + "\" is given twice in " + what);
             read.emplace_back(key, pair.second);
@@ -52,12 +57,14 @@ public:
         return node.Scalar();
     }
 
+    // One of the values `allowed`; a credential set's values are never
+    // quoted (a pass phrase given as the level would be one).
     std::string one_of(const YAML::Node& node, const std::string& what, const std::vector<std::string>& allowed) const {
         const std::string value = scalar(node, what);
         if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return value;
         std::string list;
         for (const std::string& a : allowed) list += (list.empty() ? "" : " | ") + a;
-        refuse(node, what + " \"" + escape_text(value) + "\": " + list);
+        refuse(node, what + " must be " + list);
     }
 
     bool flag(const YAML::Node& node, const std::string& what) const {
@@ -113,6 +120,46 @@ private:
     std::string name_;
 };
 
+// The largest fleet file read, and the most nodes in it: some 30,000
+// printers. Reading a file within them takes a moment, so that a reload
+// never holds the signal thread for long.
+constexpr std::size_t kLargestFile = 4 * 1024 * 1024;
+constexpr std::size_t kMostNodes = 200000;
+
+// Walks the file's events before it is loaded: an alias (*NAME) stands for
+// a whole earlier node, and a few lines of them make billions of nodes to
+// walk ("billion laughs"); a fleet file needs none.
+class ShapeCheck : public YAML::EventHandler {
+public:
+    explicit ShapeCheck(const Reader& reader) : reader_(reader) {}
+    void OnDocumentStart(const YAML::Mark&) override {}
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { count(mark); }
+    void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override {
+        reader_.refuse_at(mark, "a YAML alias (*NAME); the fleet file takes none: write the value out");
+    }
+    void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t, const std::string&) override {
+        count(mark);
+    }
+    void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+        count(mark);
+    }
+    void OnSequenceEnd() override {}
+    void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+        count(mark);
+    }
+    void OnMapEnd() override {}
+
+private:
+    void count(const YAML::Mark& mark) {
+        if (++nodes_ > kMostNodes) {
+            reader_.refuse_at(mark, "more than " + std::to_string(kMostNodes) + " YAML nodes; a fleet file holds fewer");
+        }
+    }
+    const Reader& reader_;
+    std::size_t nodes_ = 0;
+};
+
 const std::vector<std::string> kSetKeys = {"version",         "community",     "default",         "user",
                                            "level",           "auth_protocol", "auth_passphrase", "priv_protocol",
                                            "priv_passphrase", "context"};
@@ -124,7 +171,7 @@ SnmpOptions read_set(const Reader& reader, const std::string& name, const YAML::
                      const SnmpOptions& command_line, bool& is_default, bool& holds_secret) {
     const std::string what = "the credentials \"" + name + "\"";
     std::map<std::string, YAML::Node> keys;
-    for (auto& [key, value] : reader.pairs(node, what, kSetKeys)) keys.emplace(key, value);
+    for (auto& [key, value] : reader.pairs(node, what, kSetKeys, false)) keys.emplace(key, value);
     if (!keys.count("version")) reader.refuse(node, what + " need a version (1, 2c or 3)");
     SnmpOptions options = command_line;
     options.version = reader.one_of(keys["version"], "version", {"1", "2c", "3"});
@@ -177,34 +224,18 @@ SnmpOptions read_set(const Reader& reader, const std::string& name, const YAML::
     return options;
 }
 
-// "PATH: group or others have access (mode 0644) ..." when the file holds
-// a secret that others could read.
-void refuse_if_exposed(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) throw ToolError("cannot read the fleet file " + path);
-    if ((status.st_mode & 077) == 0) return;
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-    throw ToolError(path + ": holds communities or pass phrases, and its group or others have access to it (mode " +
-                    mode + "); let only its owner read it: chmod 600 " + path);
-}
 }  // namespace
 
 FleetFile::FleetFile(SnmpOptions command_line) : command_line_(std::move(command_line)) {}
 
 FleetFile FleetFile::load(const std::string& path, const SnmpOptions& command_line) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        throw ToolError("cannot read the fleet file " + path + ": not a file");
+    std::string text;
+    try {
+        text = read_private_file(path, kLargestFile);
+    } catch (const ToolError& refused) {
+        throw ToolError(std::string("the fleet file ") + refused.what());
     }
-    std::ifstream file(path);
-    if (!file) throw ToolError("cannot read the fleet file " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) throw ToolError("cannot read the fleet file " + path);
-    FleetFile fleet = parse(text.str(), path, command_line);
-    if (fleet.holds_secret()) refuse_if_exposed(path);
-    return fleet;
+    return parse(text, path, command_line);
 }
 
 FleetFile FleetFile::parse(const std::string& file_text, const std::string& name, const SnmpOptions& command_line) {
@@ -215,6 +246,11 @@ FleetFile FleetFile::parse(const std::string& file_text, const std::string& name
     const std::string text = file_text.rfind(kByteOrderMark, 0) == 0 ? file_text.substr(3) : file_text;
     std::vector<YAML::Node> documents;
     try {
+        std::istringstream events(text);
+        YAML::Parser parser(events);
+        ShapeCheck shape(reader);
+        while (parser.HandleNextDocument(shape)) {
+        }
         documents = YAML::LoadAll(text);
     } catch (const YAML::Exception& bad) {
         throw ToolError(name + ":" + std::to_string(bad.mark.line + 1) + ": not YAML: " + bad.msg);
@@ -264,7 +300,11 @@ FleetFile FleetFile::parse(const std::string& file_text, const std::string& name
         if (keys.count("credentials")) {
             credentials = reader.scalar(keys["credentials"], "credentials");
             if (!fleet.sets_.count(credentials)) {
-                reader.refuse(keys["credentials"], "no credentials are named \"" + escape_text(credentials) + "\"");
+                // Not quoted: a community written here by mistake would be.
+                std::string names;
+                for (const auto& set : fleet.sets_) names += (names.empty() ? "" : ", ") + set.first;
+                reader.refuse(keys["credentials"], "no credential set has that name (" +
+                                                       (names.empty() ? std::string("the file has none") : "sets: " + names) + ")");
             }
         }
         const bool is_address = keys.count("address") != 0;
@@ -297,9 +337,11 @@ SnmpOptions FleetFile::with_set(const std::string& name) const {
     return chosen.empty() ? command_line_ : sets_.at(chosen);
 }
 
-SnmpOptions FleetFile::options_for(const std::string& address) const {
+SnmpOptions FleetFile::options_for(const std::string& address) const { return with_set(set_for(address)); }
+
+std::string FleetFile::set_for(const std::string& address) const {
     if (const auto printer = printer_credentials_.find(address); printer != printer_credentials_.end()) {
-        return with_set(printer->second);
+        return printer->second.empty() ? default_set_ : printer->second;
     }
     const Range* narrowest = nullptr;
     for (const Range& range : ranges_) {
@@ -308,7 +350,7 @@ SnmpOptions FleetFile::options_for(const std::string& address) const {
             narrowest = &range;
         }
     }
-    return with_set(narrowest != nullptr ? narrowest->credentials : "");
+    return narrowest != nullptr && !narrowest->credentials.empty() ? narrowest->credentials : default_set_;
 }
 
 bool FleetFile::allows(const std::string& address) const {
@@ -321,8 +363,8 @@ bool FleetFile::allows(const std::string& address) const {
 
 std::optional<SnmpOptions> FleetFile::credentials_for(const std::string& address, const std::string& auth_name) const {
     if (!allows(address)) return std::nullopt;
-    if (auth_name.empty()) return options_for(address);
-    return credential_set(auth_name);
+    if (!auth_name.empty() && auth_name != set_for(address)) return std::nullopt;
+    return options_for(address);
 }
 
 std::optional<SnmpOptions> FleetFile::credential_set(const std::string& name) const {

@@ -37,11 +37,14 @@ public:
     explicit FleetFile(SnmpOptions command_line = {});
 
     // Reads and checks the file; throws ToolError ("PATH:LINE: ...") for a
-    // mistake, and when the file holds a secret and its group or others
-    // have any access to it (chmod 600, as ssh asks of a private key).
+    // mistake, and when another user than the server's (or root) owns it or
+    // its group or others have any access to it (private_file.h): it holds
+    // secrets, and says where they go. A mistake in a credential set never
+    // quotes what is written there. The file takes no YAML aliases, and
+    // bounds its size and nodes, so that reading it again on SIGHUP is quick.
     static FleetFile load(const std::string& path, const SnmpOptions& command_line);
     // The same for a text already read (`name` stands for the file in
-    // messages), without the check of the file's mode.
+    // messages), without the checks of the file's owner and mode.
     static FleetFile parse(const std::string& text, const std::string& name, const SnmpOptions& command_line);
 
     // The printers the file names by address, polled every cycle
@@ -49,10 +52,16 @@ public:
     const std::vector<std::string>& addresses() const { return addresses_; }
     // The options to poll a printer of the fleet with (see above).
     SnmpOptions options_for(const std::string& address) const;
-    // For a reading on request (/probe?target=ADDRESS&auth=NAME): none when
-    // the file neither names the address nor holds it in a range, or when
-    // `auth_name` names no set; else the named set's options, or with no
-    // name those options_for(address) gives.
+    // The name of the set options_for(address) reads with: its own
+    // entry's, its narrowest range's, or the default; "" for the command
+    // line's options.
+    std::string set_for(const std::string& address) const;
+    // For a reading on request without the bearer token
+    // (/probe?target=ADDRESS&auth=NAME): none when the file neither names
+    // the address nor holds it in a range, or when `auth_name` names
+    // another set than the one the file gives the address; else those
+    // options_for(address) gives. A page token never sends a set to an
+    // address the file does not give it.
     std::optional<SnmpOptions> credentials_for(const std::string& address, const std::string& auth_name = "") const;
     // The options of the set named `name`, for any address; none when the
     // file has no set of that name.

@@ -19,6 +19,18 @@ bool is_zone(const std::string& zone) {
     });
 }
 
+// ::ffff:a.b.c.d: a datagram to it goes to a.b.c.d over IPv4.
+bool is_ipv4_mapped(const unsigned char* bytes) {
+    constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    return std::equal(kMapped, kMapped + 12, bytes);
+}
+
+std::string ipv4_text(const unsigned char* bytes) {
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, bytes, text, sizeof text);
+    return text;
+}
+
 [[noreturn]] void refuse(const std::string& text) {
     throw ToolError("bad address \"" + escape_text(text) +
                     "\": a printer's address is an IPv4 address in dotted-quad form (192.0.2.10) or an IPv6 "
@@ -43,8 +55,21 @@ std::string canonical_address(const std::string& text) {
     unsigned char bytes[16];
     if (inet_pton(AF_INET6, address.c_str(), bytes) != 1) refuse(text);
     if (percent != std::string::npos && !is_zone(zone)) refuse(text);
+    if (is_ipv4_mapped(bytes)) {
+        if (percent != std::string::npos) refuse(text);  // an IPv4 address has no zone
+        return ipv4_text(bytes + 12);
+    }
     inet_ntop(AF_INET6, bytes, canonical, sizeof canonical);
     return percent == std::string::npos ? canonical : std::string(canonical) + "%" + zone;
+}
+
+std::string folded_address(const std::string& text) {
+    unsigned char bytes[16];
+    if (text.find('\0') != std::string::npos || inet_pton(AF_INET6, text.c_str(), bytes) != 1 ||
+        !is_ipv4_mapped(bytes)) {
+        return text;
+    }
+    return ipv4_text(bytes + 12);
 }
 
 namespace {
@@ -60,8 +85,7 @@ bool names_one_host(const std::string& address) {
     const std::string without_zone = address.substr(0, address.find('%'));
     if (inet_pton(AF_INET6, without_zone.c_str(), bytes) != 1) return false;
     // ::ffff:a.b.c.d is sent as IPv4 to a.b.c.d: IPv4's rules hold for it.
-    constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-    if (std::equal(kMapped, kMapped + 12, bytes)) return ipv4_names_one_host(bytes + 12);
+    if (is_ipv4_mapped(bytes)) return ipv4_names_one_host(bytes + 12);
     const bool unspecified = std::all_of(bytes, bytes + 16, [](unsigned char b) { return b == 0; });
     return !unspecified && bytes[0] != 0xFF;
 }

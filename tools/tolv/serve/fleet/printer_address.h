@@ -7,6 +7,7 @@
 //   "127.0.0.2"              -> "127.0.0.2"
 //   "2001:DB8:0:0::20"       -> "2001:db8::20"
 //   "FE80::0001%eth0"        -> "fe80::1%eth0"   (the zone as given)
+//   "::ffff:127.0.0.2"       -> "127.0.0.2"      (IPv4-mapped: sent as IPv4, so one printer)
 //   "2130706434", "127.1", "0177.0.0.2", "printer.example"   refused
 #pragma once
 
@@ -18,6 +19,11 @@ namespace tolv::tool {
 // address (with an optional %zone); throws ToolError ("bad address ...")
 // for any other text.
 std::string canonical_address(const std::string& text);
+
+// The IPv4 text of an IPv4-mapped IPv6 address ("::ffff:192.0.2.7" ->
+// "192.0.2.7"), any other text as it is: a client's address as a server on
+// "::" sees an IPv4 client, in the log and the throttles.
+std::string folded_address(const std::string& text);
 
 // False for an address that reaches more than one host, or none: the
 // unspecified address, IPv4's "this network" and limited broadcast,
