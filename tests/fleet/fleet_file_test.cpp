@@ -273,3 +273,23 @@ TEST(FleetFile, RefusesSecretsThatOthersMayRead) {
     std::remove(open.c_str());
     rmdir(folder);
 }
+
+// An emptied file (a failed copy, a truncating editor) is refused, never
+// taken as a fleet of no printers.
+TEST(FleetFile, AFileThatHoldsNothingIsRefused) {
+    char folder[] = "/tmp/fleet-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/fleet.yml";
+    for (const char* text : {"", "\n\n", "# all printers moved\n", "credentials:\nprinters:\n",
+                             "credentials: {}\nprinters: []\n", "---\n"}) {
+        std::ofstream(path) << text;
+        try {
+            FleetFile::load(path, {});
+            ADD_FAILURE() << "taken: \"" << text << "\"";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(std::string(error.what()), path + ": the fleet file is empty (no credentials, no printers)");
+        }
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+}

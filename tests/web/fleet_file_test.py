@@ -3,8 +3,8 @@
 with its own credentials (SNMPv3 on the qt58 printer, a community of its
 own on an agent of this test's), no secret on a page, in JSON, in the
 metrics or in the log, a silent printer asked less and less often, changes
-of state logged once, the file read again on SIGHUP, and files refused at
-start-up with their line.
+of state logged once, the file read again on SIGHUP (an emptied one
+refused), and files refused at start-up with their line.
 
     tests/web/fleet_file_test.py TOLV
 """
@@ -149,17 +149,31 @@ class FleetFile(unittest.TestCase):
             self.assertIsNotNone(row(now, QT58)["lastAnswerSeconds"])
             server.wait_for(lambda f: (row(f, OTHER_VENDOR) or {}).get("answered"))
 
-            # A file that no longer reads, or that others may read, is refused: the fleet stays.
+            # A file that no longer reads, that others may read, that was emptied or that
+            # would leave no printer is refused: the fleet stays.
             for text, mode, why in ((FIRST.replace("  lobby:", "  lobby:\n    colour: blue"), 0o600,
                                      ':22: unknown key "colour" in the credentials "lobby"'),
-                                    (FIRST, 0o644, ": holds communities or pass phrases, and its group or others")):
+                                    (FIRST, 0o644, ": holds communities or pass phrases, and its group or others"),
+                                    ("", 0o600, ": the fleet file is empty (no credentials, no printers)"),
+                                    (CREDENTIALS + "printers:\n", 0o600, None)):
                 write(self.path, text, mode)
                 server.process.send_signal(signal.SIGHUP)
+                message = (self.path + why if why else
+                           f"the fleet would have no printer left (--fleet {self.path} names none now, "
+                           f"and a discovery found none)")
                 self.assertTrue(server.log_lines("^" + re.escape("Reload refused, the fleet stays as it was: " +
-                                                                 self.path + why)), "\n".join(server.lines))
+                                                                 message)), "\n".join(server.lines))
             _, after = server.get("/api/fleet")
             self.assertEqual(sorted(p["address"] for p in after["printers"]),
                              sorted([QT58, QT58_V6, OFFICE, SILENT, OTHER_VENDOR]))
+            # REFUSING, named again, comes back with what it said before it left.
+            write(self.path, fleet_text((QT58, "secure"), (QT58_V6, "stale"), (OFFICE, "office"),
+                                        (SILENT, "lobby"), (OTHER_VENDOR, "lobby"), (REFUSING, "lobby")))
+            server.process.send_signal(signal.SIGHUP)
+            self.assertTrue(server.log_lines(r"^Reloaded the fleet: 1 printers added, 0 removed, 6 in the fleet$"))
+            _, back = server.get("/api/fleet")
+            self.assertIsNotNone(row(back, REFUSING)["lastAnswerSeconds"])
+            self.assertNotEqual(row(back, REFUSING)["attention"], "waiting")
 
             # Secrets nowhere: the pages, the JSON, the metrics, the log.
             shown = [server.metrics()[1]]
@@ -181,6 +195,9 @@ class FleetFile(unittest.TestCase):
             (fleet_text((QT58, "sekure")), 0o600, f'{self.path}:26: no credentials are named "sekure"'),
             ("printers:\n  - address: 192.0.2.1\n  - range: 192.0.2.1/24\n", 0o644,
              f'{self.path}:3: bad range "192.0.2.1/24"'),
+            ("", 0o600, f"{self.path}: the fleet file is empty (no credentials, no printers)"),
+            (CREDENTIALS + "printers: []\n", 0o600,
+             f"the fleet is empty: --fleet {self.path} names no printer, and discovery is off"),
         )
         for text, mode, message in cases:
             write(self.path, text, mode)

@@ -203,6 +203,11 @@ FleetFile FleetFile::load(const std::string& path, const SnmpOptions& command_li
     text << file.rdbuf();
     if (file.bad()) throw ToolError("cannot read the fleet file " + path);
     FleetFile fleet = parse(text.str(), path, command_line);
+    // An emptied file is a slip (a failed copy, a truncating editor), never
+    // a fleet: taken as one, it would drop every printer and its series.
+    if (fleet.sets_.empty() && fleet.addresses_.empty() && fleet.ranges_.empty()) {
+        throw ToolError(path + ": the fleet file is empty (no credentials, no printers)");
+    }
     if (fleet.holds_secret()) refuse_if_exposed(path);
     return fleet;
 }

@@ -37,8 +37,9 @@ public:
     explicit FleetFile(SnmpOptions command_line = {});
 
     // Reads and checks the file; throws ToolError ("PATH:LINE: ...") for a
-    // mistake, and when the file holds a secret and its group or others
-    // have any access to it (chmod 600, as ssh asks of a private key).
+    // mistake, for a file that holds nothing, and when the file holds a
+    // secret and its group or others have any access to it (chmod 600, as
+    // ssh asks of a private key).
     static FleetFile load(const std::string& path, const SnmpOptions& command_line);
     // The same for a text already read (`name` stands for the file in
     // messages), without the check of the file's mode.
@@ -59,6 +60,8 @@ public:
     std::optional<SnmpOptions> credential_set(const std::string& name) const;
     // The file names the address or holds it in a range.
     bool allows(const std::string& address) const;
+    // The file holds a range (printers that may be read on request).
+    bool has_ranges() const { return !ranges_.empty(); }
     // A community or pass phrase is in the file.
     bool holds_secret() const { return holds_secret_; }
 
