@@ -267,7 +267,13 @@ TEST(FleetFile, RefusesSecretsThatOthersMayRead) {
                           mode + "); let only its owner read it: chmod 600 " + c.path);
         }
     }
-    EXPECT_THROW(FleetFile::load(std::string(folder) + "/none.yml", {}), ToolError);
+    try {  // the system's reason, said
+        FleetFile::load(std::string(folder) + "/none.yml", {});
+        ADD_FAILURE() << "a missing file was taken";
+    } catch (const ToolError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot read the fleet file " + std::string(folder) + "/none.yml: No such file or directory");
+    }
     EXPECT_THROW(FleetFile::load(folder, {}), ToolError);  // a folder is no empty fleet
     std::remove(secret.c_str());
     std::remove(open.c_str());

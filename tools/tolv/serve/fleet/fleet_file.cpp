@@ -4,6 +4,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "serve/fleet/printer_address.h"
+#include "serve/fleet/unreadable_file.h"
 #include "reading/text_escape.h"
 #include "tool_error.h"
 
@@ -197,11 +199,12 @@ FleetFile FleetFile::load(const std::string& path, const SnmpOptions& command_li
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
         throw ToolError("cannot read the fleet file " + path + ": not a file");
     }
+    errno = 0;
     std::ifstream file(path);
-    if (!file) throw ToolError("cannot read the fleet file " + path);
+    if (!file) throw ToolError(unreadable_file("the fleet file", path, errno));
     std::ostringstream text;
     text << file.rdbuf();
-    if (file.bad()) throw ToolError("cannot read the fleet file " + path);
+    if (file.bad()) throw ToolError(unreadable_file("the fleet file", path, errno));
     FleetFile fleet = parse(text.str(), path, command_line);
     // An emptied file is a slip (a failed copy, a truncating editor), never
     // a fleet: taken as one, it would drop every printer and its series.
