@@ -87,7 +87,7 @@ class FleetReport(unittest.TestCase):
         other = self.row(OTHER_VENDOR)
         self.assertEqual((other["named"], other["reading"], other["jobs"], other["name"], other["model"]),
                          (True, "standard", None, "LX200-LOBBY", "Corvid LX-200"))
-        self.assertEqual(other["lowTrays"], [{"name": "MP Tray", "words": "empty"}])
+        self.assertEqual(other["lowTrays"], [])  # its empty "MP Tray" is the manual feed: no warning
         self.assertEqual(self.row(INKJET)["lowTrays"], [{"name": "Rear tray", "words": "empty"}])
         self.assertEqual(self.row(HOSTILE)["name"], "<script>alert('sysName')</script>")
         self.assertGreaterEqual(self.fleet["cycle"]["number"], 1)
@@ -271,12 +271,13 @@ class PrinterTexts(unittest.TestCase):
             rows = {p["address"]: p for p in fleet["printers"]}
             self.assertEqual((rows[SHIFT_JIS]["name"], rows[SHIFT_JIS]["location"]), ("QT58-経理部", "本社 5階 経理部"))
             self.assertEqual((rows[UTF16]["name"], rows[UTF16]["model"]), ("LX300-受付", "Corvid LX-300J"))
-            self.assertEqual(rows[UTF16]["lowTrays"], [{"name": "手差しトレイ", "words": "empty"}])
+            self.assertEqual(rows[UTF16]["lowTrays"], [])  # "手差しトレイ" is its manual feed (type 5)
             _, text = server.metrics()
             got = samples(text)
         self.assertEqual(sample(got, "tolv_printer_supply_level_ratio", printer=UTF16, supply="ブラック トナー LX-21K",
                                 type="toner cartridge"), 0.15)
         self.assertEqual(sample(got, "tolv_printer_input_tray_level", printer=SHIFT_JIS, tray="大容量フィーダー"), 80)
+        self.assertEqual(sample(got, "tolv_printer_input_tray_level", printer=UTF16, tray="手差しトレイ"), 0)
         self.assertIn('location="本館 1階 受付"', text)
 
 
