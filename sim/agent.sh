@@ -4,7 +4,8 @@
 #   sim/agent.sh start STATE_DIR ADDRESS PORT [DATA_DIR] [extra snmpsimd options...]
 #       starts the agent on ADDRESS:PORT (IPv4, or IPv6 in brackets-free form
 #       when ADDRESS contains ':'), waits until it answers, writes its PID to
-#       STATE_DIR/agent.pid and prints it.
+#       STATE_DIR/agent.pid and prints it. TOLV_AGENT_ENGINE_ID (hex) sets
+#       its SNMPv3 engine ID.
 #   sim/agent.sh stop STATE_DIR
 #       stops the agent whose PID is in STATE_DIR/agent.pid (by PID only)
 #       and removes STATE_DIR.
@@ -42,7 +43,10 @@ case "$command" in
       endpoint=(--agent-udpv4-endpoint="$address:$port")
       target="$address:$port"
     fi
-    snmpsimd --data-dir="$state/data" --cache-dir="$state/cache" "${endpoint[@]}" "${user_options[@]}" \
+    # TOLV_AGENT_ENGINE_ID (hex, without 0x): the SNMPv3 engine ID to serve
+    # under, instead of one snmpsimd makes up.
+    engine=(${TOLV_AGENT_ENGINE_ID:+--v3-engine-id="$TOLV_AGENT_ENGINE_ID"})
+    snmpsimd --data-dir="$state/data" --cache-dir="$state/cache" "${engine[@]}" "${endpoint[@]}" "${user_options[@]}" \
       --logging-method=file:"$state/agent.log" "$@" >"$state/agent.out" 2>&1 &
     echo $! >"$state/agent.pid"
     # Wait until it answers (it builds its indexes first).

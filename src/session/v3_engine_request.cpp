@@ -92,7 +92,8 @@ std::int32_t send_request(void* session, netsnmp_pdu* request, netsnmp::LibraryU
 // Sends the caller's request to the engine behind the session: straight
 // away when the peer's engine is remembered, else after an engine-ID probe.
 // When the remembered engine answers that it changed, the peer is probed
-// again and the request sent once more, within the same call. `*outcome` is
+// again and the request sent once more, within the same call; when the
+// request times out, the engine is forgotten, so the next request probes. `*outcome` is
 // the exchange that decides the result (null when no request was sent).
 // No exchange waits beyond `deadline`.
 std::int32_t ask(void* session, const IPmsPdu* pdu, netsnmp::LibraryUse* library, Exchanges* exchanges,
@@ -110,6 +111,13 @@ std::int32_t ask(void* session, const IPmsPdu* pdu, netsnmp::LibraryUse* library
     }
     if (result = send_request(session, request, library, &exchanges->request, deadline); result != kOk) return result;
     *outcome = &exchanges->request;
+    if (exchanges->request.status == STAT_TIMEOUT && !peer.empty()) {
+        // An engine replaced by another may drop requests built for the old
+        // one without a word: the peer is probed again before its next
+        // request, which costs one message when nothing changed.
+        library->forget_engine(peer);
+        return kOk;
+    }
     if (remembered.empty() || !engine_changed(exchanges->request)) return kOk;
 
     snmp_logger().log(log_level::kInfo, "v3RequestSession: the engine at %s changed; asking it for its ID again",

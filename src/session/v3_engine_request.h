@@ -1,7 +1,9 @@
 // A request to the engine behind a session: straight away when the peer's
 // engine is remembered, else after an engine-ID probe; once more, within the
 // call, when the remembered engine answers that it changed (restarted, or
-// replaced by another at the same address).
+// replaced by another at the same address). A peer whose request timed out
+// is probed again before its next request: an engine replaced by another
+// may drop requests built for the old one without a word.
 #pragma once
 
 #include <cstdint>

@@ -316,10 +316,36 @@ TEST(FleetFile, RefusesAFileOthersMayReadOrChange) {
     const std::string fifo = std::string(folder) + "/fifo.yml";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_THROW(FleetFile::load(fifo, {}), ToolError);
-    EXPECT_THROW(FleetFile::load(std::string(folder) + "/none.yml", {}), ToolError);
+    try {  // the system's reason, said
+        FleetFile::load(std::string(folder) + "/none.yml", {});
+        ADD_FAILURE() << "a missing file was taken";
+    } catch (const ToolError& error) {
+        EXPECT_EQ(std::string(error.what()), "the fleet file " + std::string(folder) +
+                                                 "/none.yml: cannot be read: No such file or directory");
+    }
     EXPECT_THROW(FleetFile::load(folder, {}), ToolError);  // a folder is no empty fleet
     std::remove(fifo.c_str());
     std::remove(secret.c_str());
     std::remove(open.c_str());
+    rmdir(folder);
+}
+
+// An emptied file (a failed copy, a truncating editor) is refused, never
+// taken as a fleet of no printers.
+TEST(FleetFile, AFileThatHoldsNothingIsRefused) {
+    char folder[] = "/tmp/fleet-file-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/fleet.yml";
+    for (const char* text : {"", "\n\n", "# all printers moved\n", "credentials:\nprinters:\n",
+                             "credentials: {}\nprinters: []\n", "---\n"}) {
+        std::ofstream(path) << text;
+        try {
+            FleetFile::load(path, {});
+            ADD_FAILURE() << "taken: \"" << text << "\"";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(std::string(error.what()), path + ": the fleet file is empty (no credentials, no printers)");
+        }
+    }
+    std::remove(path.c_str());
     rmdir(folder);
 }

@@ -142,4 +142,23 @@ TEST(FleetRoster, NamedAgainKeepsThePollsOfThoseThatStay) {
     // 192.0.2.3 became the administrator's: the discovered count freed its place.
     EXPECT_EQ(roster.set_named({}), (std::pair<std::size_t, std::size_t>{0, 3}));
     EXPECT_TRUE(roster.printers().empty());
+    // Named again by a later reload, a printer that left comes back with
+    // what it said last, and is due at once.
+    EXPECT_EQ(roster.set_named({"192.0.2.1", "192.0.2.2"}), (std::pair<std::size_t, std::size_t>{2, 0}));
+    EXPECT_NE(roster.printer("192.0.2.1")->last_answer, nullptr);  // left two reloads ago
+    EXPECT_NE(roster.printer("192.0.2.2")->last_answer, nullptr);
+    EXPECT_EQ(roster.begin_cycle(), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
+}
+
+// A printer that leaves while it is polled loses that poll; named again,
+// it is not left waiting for a poll that will never be recorded.
+TEST(FleetRoster, APrinterBackAfterLeavingInItsPollIsDue) {
+    FleetRoster roster(3, 10);
+    roster.add_named("192.0.2.1");
+    EXPECT_EQ(roster.begin_cycle(), std::vector<std::string>{"192.0.2.1"});
+    roster.set_named({});
+    poll_round(roster, {{"192.0.2.1", true}});  // dropped: it left
+    roster.set_named({"192.0.2.1"});
+    EXPECT_EQ(roster.printer("192.0.2.1")->last, nullptr);
+    EXPECT_EQ(roster.begin_cycle(), std::vector<std::string>{"192.0.2.1"});
 }

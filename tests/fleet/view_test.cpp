@@ -77,11 +77,11 @@ TEST(FleetView, AttentionFirstThenByNameInAnyCaseThenByAddress) {
 
 TEST(FleetView, ASupplyOrTrayWithoutANameGoesByItsDescriptionOrIndex) {
     const json supplies = json::array({supply("", "", 7, 3, "low")});
-    const json trays = json::array({tray("Tray 1", "Main", 0, 0), tray("", "Bypass", 0, 0), tray("", "", 0, 0)});
+    const json trays = json::array({tray("Tray 1", "Main", 0, 0), tray("", "Lower", 0, 0), tray("", "", 0, 0)});
     const json row = fleet_view(fleet_of({answered("192.0.2.1", "p", supplies, trays)}))["printers"][0];
     EXPECT_EQ(row["lowestToner"], (json{{"description", "supply 7"}, {"percent", 3}, {"state", "low"}}));
     EXPECT_EQ(row["lowTrays"], json::parse(R"([{"name": "Tray 1", "words": "empty"},
-                                               {"name": "Bypass", "words": "empty"},
+                                               {"name": "Lower", "words": "empty"},
                                                {"name": "tray 3", "words": "empty"}])"));
     const json coloured = json::array({supply("", "cyan", 2, 40, "ok")});
     EXPECT_EQ(fleet_view(fleet_of({answered("192.0.2.1", "p", coloured)}))["printers"][0]["lowestToner"]["description"],
@@ -121,4 +121,20 @@ TEST(FleetView, TheTagChangesWithTheFleetNotWithTheClock) {
     EXPECT_EQ(fleet_etag(fleet("lobby", 0)), tag);
     EXPECT_EQ(fleet_etag(fleet("lobby", 30)), tag);  // only the answer is older
     EXPECT_NE(fleet_etag(fleet("Lobby", 0)), tag);
+}
+
+// A bypass or multi-purpose tray is empty in normal use: it warns of
+// nothing, whether its type or its name or description says what it is.
+TEST(FleetView, TheManualFeedTrayRaisesNoWarning) {
+    json manual = tray("Tray 9", "", 0, 0);
+    manual["type"] = 5;  // sheetFeedManual
+    json removable = tray("Tray 2", "", 0, 0);
+    removable["type"] = 3;
+    const json trays = json::array({tray("Bypass Tray", "", 0, 0), tray("", "Multi-purpose tray", 0, 0),
+                                    tray("MP Tray", "", 0, 0), tray("", "Manual feed", 0, 0), manual, removable});
+    const json row = fleet_view(fleet_of({answered("192.0.2.1", "p", json::array(), trays)}))["printers"][0];
+    EXPECT_EQ(row["lowTrays"], json::parse(R"([{"name": "Tray 2", "words": "empty"}])"));
+    const json only_manual = json::array({tray("Bypass Tray", "", 0, 0)});
+    EXPECT_EQ(fleet_view(fleet_of({answered("192.0.2.1", "p", json::array(), only_manual)}))["printers"][0]["attention"],
+              "ok");
 }

@@ -3,8 +3,8 @@
 with its own credentials (SNMPv3 on the qt58 printer, a community of its
 own on an agent of this test's), no secret on a page, in JSON, in the
 metrics or in the log, a silent printer asked less and less often, changes
-of state logged once, the file read again on SIGHUP, and files refused at
-start-up with their line.
+of state logged once, the file read again on SIGHUP (an emptied one
+refused), and files refused at start-up with their line.
 
     tests/web/fleet_file_test.py TOLV
 """
@@ -149,11 +149,14 @@ class FleetFile(unittest.TestCase):
             self.assertIsNotNone(row(now, QT58)["lastAnswerSeconds"])
             server.wait_for(lambda f: (row(f, OTHER_VENDOR) or {}).get("answered"))
 
-            # A file that no longer reads, or that others may read, is refused: the fleet stays. A
-            # refusal quotes nothing written in a credential set (a value one line too far left reads
-            # as a key), and an alias bomb is refused at once: a later reload is read.
+            # A file that no longer reads, that others may read, that was emptied or that would
+            # leave no printer is refused: the fleet stays. A refusal quotes nothing written in a
+            # credential set (a value one line too far left reads as a key), and an alias bomb is
+            # refused at once: a later reload is read.
             bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n" + "".join(
                 f"a{i}: &a{i} [{', '.join([f'*a{i - 1}'] * 10)}]\n" for i in range(1, 9))
+            no_printer_left = (f"the fleet would have no printer left (--fleet {self.path} names none now, "
+                               f"and a discovery found none)")
             for text, mode, why in ((FIRST.replace("  lobby:", "  lobby:\n    colour: blue"), 0o600,
                                      f'{self.path}:22: an unknown key in the credentials "lobby"'),
                                     (FIRST.replace("  lobby:", "  lobby:\n    1eaked-community:"), 0o600,
@@ -162,7 +165,9 @@ class FleetFile(unittest.TestCase):
                                      f"{self.path}:22: version must be 1 | 2c | 3"),
                                     (FIRST + bomb, 0o600,
                                      f"{self.path}:{FIRST.count(chr(10)) + 2}: a YAML alias (*NAME)"),
-                                    (FIRST, 0o644, f"the fleet file {self.path}: its group or others have access")):
+                                    (FIRST, 0o644, f"the fleet file {self.path}: its group or others have access"),
+                                    ("", 0o600, f"{self.path}: the fleet file is empty (no credentials, no printers)"),
+                                    (CREDENTIALS + "printers:\n", 0o600, no_printer_left)):
                 write(self.path, text, mode)
                 server.process.send_signal(signal.SIGHUP)
                 self.assertTrue(server.log_lines("^" + re.escape("Reload refused, the fleet stays as it was: " + why)),
@@ -178,6 +183,14 @@ class FleetFile(unittest.TestCase):
             server.process.send_signal(signal.SIGHUP)
             self.assertTrue(server.log_lines(r"^Reloaded the fleet: 0 printers added, 0 removed, 5 in the fleet$"),
                             "\n".join(server.lines))
+            # REFUSING, named again, comes back with what it said before it left.
+            write(self.path, fleet_text((QT58, "secure"), (QT58_V6, "stale"), (OFFICE, "office"),
+                                        (SILENT, "lobby"), (OTHER_VENDOR, "lobby"), (REFUSING, "lobby")))
+            server.process.send_signal(signal.SIGHUP)
+            self.assertTrue(server.log_lines(r"^Reloaded the fleet: 1 printers added, 0 removed, 6 in the fleet$"))
+            _, back = server.get("/api/fleet")
+            self.assertIsNotNone(row(back, REFUSING)["lastAnswerSeconds"])
+            self.assertNotEqual(row(back, REFUSING)["attention"], "waiting")
 
             # Secrets nowhere: the pages, the JSON, the metrics, the log.
             shown = [server.metrics()[1]]
@@ -204,6 +217,9 @@ class FleetFile(unittest.TestCase):
              f"{self.path}:26: no credential set has that name (sets: lobby, office, secure, stale)"),
             ("printers:\n  - address: 192.0.2.1\n  - range: 192.0.2.1/24\n", 0o600, None,
              f'{self.path}:3: bad range "192.0.2.1/24"'),
+            ("", 0o600, f"{self.path}: the fleet file is empty (no credentials, no printers)"),
+            (CREDENTIALS + "printers: []\n", 0o600,
+             f"the fleet is empty: --fleet {self.path} names no printer, and discovery is off"),
         )
         for text, mode, owner, message in cases:
             write(self.path, text, mode)

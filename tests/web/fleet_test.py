@@ -87,7 +87,7 @@ class FleetReport(unittest.TestCase):
         other = self.row(OTHER_VENDOR)
         self.assertEqual((other["named"], other["reading"], other["jobs"], other["name"], other["model"]),
                          (True, "standard", None, "LX200-LOBBY", "Corvid LX-200"))
-        self.assertEqual(other["lowTrays"], [{"name": "MP Tray", "words": "empty"}])
+        self.assertEqual(other["lowTrays"], [])  # its empty "MP Tray" is the manual feed: no warning
         self.assertEqual(self.row(INKJET)["lowTrays"], [{"name": "Rear tray", "words": "empty"}])
         self.assertEqual(self.row(HOSTILE)["name"], "<script>alert('sysName')</script>")
         self.assertGreaterEqual(self.fleet["cycle"]["number"], 1)
@@ -271,12 +271,13 @@ class PrinterTexts(unittest.TestCase):
             rows = {p["address"]: p for p in fleet["printers"]}
             self.assertEqual((rows[SHIFT_JIS]["name"], rows[SHIFT_JIS]["location"]), ("QT58-経理部", "本社 5階 経理部"))
             self.assertEqual((rows[UTF16]["name"], rows[UTF16]["model"]), ("LX300-受付", "Corvid LX-300J"))
-            self.assertEqual(rows[UTF16]["lowTrays"], [{"name": "手差しトレイ", "words": "empty"}])
+            self.assertEqual(rows[UTF16]["lowTrays"], [])  # "手差しトレイ" is its manual feed (type 5)
             _, text = server.metrics()
             got = samples(text)
         self.assertEqual(sample(got, "tolv_printer_supply_level_ratio", printer=UTF16, supply="ブラック トナー LX-21K",
                                 type="toner cartridge"), 0.15)
         self.assertEqual(sample(got, "tolv_printer_input_tray_level", printer=SHIFT_JIS, tray="大容量フィーダー"), 80)
+        self.assertEqual(sample(got, "tolv_printer_input_tray_level", printer=UTF16, tray="手差しトレイ"), 0)
         self.assertIn('location="本館 1階 受付"', text)
 
 
@@ -293,6 +294,16 @@ class FallingSilent(unittest.TestCase):
             self.assertEqual(sample(got, "tolv_printer_up", printer=LATE), 0)
             self.assertIsNotNone(sample(got, "tolv_printer_last_answer_timestamp_seconds", printer=LATE))
             self.assertFalse([k for k in got if k[0] == "tolv_printer_supply_level_ratio"])
+            # Its name stays, so that an alert on tolv_printer_up names it.
+            info = [dict(k[1]) for k in got if k[0] == "tolv_printer_info"]
+            self.assertEqual([(i["printer"], i["name"]) for i in info], [(LATE, "QT58-3F-EAST")])
+            # Its page shows the last reading, how old it is, and why it is silent now.
+            status, headers, body = raw_response(server.base, f"/api/printers/{LATE}/status",
+                                                  headers={"X-Tolv-Token": server.token})
+            page = json.loads(body)
+            self.assertEqual((status, page["identity"]["name"]), (200, "QT58-3F-EAST"))
+            self.assertEqual(page["notAnswering"], f"Timeout: No Response from {LATE}")
+            self.assertGreaterEqual(int(headers["Age"]), 0)
 
     def test_a_discovered_printer_silent_too_long_leaves_a_named_one_stays(self):
         with late_printer() as stop_late, \
@@ -324,9 +335,9 @@ class FleetPage(unittest.TestCase):
                                   b.find_element(By.ID, "progress"))
             self.assertRegex(progress.text, r"^Polling: \d of 5 answered so far")
             self.browser.execute_script("window.sameDocument = true;")
-            wait.until(lambda b: "answered the last poll" in b.find_element(By.ID, "progress").text)
+            wait.until(lambda b: "answered their last poll" in b.find_element(By.ID, "progress").text)
             self.assertEqual(self.browser.find_element(By.ID, "progress").text,
-                             "5 printers, polled every 600 s; 4 of 5 answered the last poll "
+                             "5 printers, polled every 600 s; 4 of 5 answered their last poll "
                              f"({server.get('/api/fleet')[1]['cycle']['lastSeconds']:.1f} s).")
             self.assertTrue(self.browser.execute_script("return window.sameDocument === true;"))  # not reloaded
             rows = self.browser.find_elements(By.CSS_SELECTOR, "#fleet tr[data-address]")
@@ -342,6 +353,8 @@ class FleetPage(unittest.TestCase):
             qt58.find_element(By.CSS_SELECTOR, "a.printer-link").click()
             wait.until(lambda b: b.find_elements(By.ID, "state"))
             self.assertIn("QT58-3F-EAST", self.browser.find_element(By.ID, "state").text)
+            # The badge sums up the worst: its critical alert, not "no error".
+            self.assertTrue(self.browser.find_element(By.ID, "badge").text.startswith("needs attention: "))
 
     def test_a_section_the_printer_refused_shows_as_not_read(self):
         with Serving("--no-discovery", REFUSING, "--interval", "600") as server:

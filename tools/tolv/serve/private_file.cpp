@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "serve/fleet/unreadable_file.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -38,7 +39,7 @@ private:
 std::string read_private_file(const std::string& path, std::size_t most_bytes) {
     // O_NONBLOCK: a FIFO put in its place must not hold the server.
     const OpenFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.fd() < 0) throw ToolError(path + ": cannot be read (" + std::strerror(errno) + ")");
+    if (file.fd() < 0) throw ToolError(path + ": cannot be read: " + why_unreadable(path, errno));
     struct stat status {};
     if (fstat(file.fd(), &status) != 0) throw ToolError(path + ": cannot be read (" + std::strerror(errno) + ")");
     if (!S_ISREG(status.st_mode)) throw ToolError(path + ": not a file");

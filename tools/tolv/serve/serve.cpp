@@ -155,10 +155,14 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
         response.set_header("Retry-After", "5");
         return send_error(response, 503, 0, "waiting for the first poll of " + printer.address);
     }
-    const PrinterPoll& poll = *printer.last;
-    if (!poll.answered) {
-        return send_error(response, status_of(poll.error_code, poll.error), poll.error_code, poll.error);
+    // A printer that did not answer its last poll shows its last answer,
+    // its age, and why it is silent now.
+    const bool silent = !printer.last->answered;
+    if (silent && !printer.last_answer) {
+        const PrinterPoll& failed = *printer.last;
+        return send_error(response, status_of(failed.error_code, failed.error), failed.error_code, failed.error);
     }
+    const PrinterPoll& poll = silent ? *printer.last_answer : *printer.last;
     const json page = poll.page();
     if (!page.contains(part)) return send_error(response, 502, 0, poll.error);  // no memory for the page
     const json& report = page[part];
@@ -169,10 +173,12 @@ void answer_from_poll(const FleetPrinter& printer, WallClock::time_point now, co
     }
     // The options and character sets may come from an earlier poll.
     const bool settled = part == "options" || part == "charset";
-    const WallClock::time_point read = settled ? poll.settled_read : printer.last_polled;
+    const WallClock::time_point read = settled ? poll.settled_read : silent ? printer.last_answered : printer.last_polled;
     const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - read).count();
     response.set_header("Age", std::to_string(std::max<long long>(age, 0)));
-    send_json(response, 200, part == "jobs" ? jobs_of_kind(report, kind) : report);
+    json shown = part == "jobs" ? jobs_of_kind(report, kind) : report;
+    if (silent && shown.is_object()) shown["notAnswering"] = printer.last->error;
+    send_json(response, 200, shown);
 }
 
 // If-None-Match names the tag: one of its list, weak (W/) or not, or "*"

@@ -4,6 +4,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -235,7 +236,13 @@ FleetFile FleetFile::load(const std::string& path, const SnmpOptions& command_li
     } catch (const ToolError& refused) {
         throw ToolError(std::string("the fleet file ") + refused.what());
     }
-    return parse(text, path, command_line);
+    FleetFile fleet = parse(text, path, command_line);
+    // An emptied file is a slip (a failed copy, a truncating editor), never
+    // a fleet: taken as one, it would drop every printer and its series.
+    if (fleet.sets_.empty() && fleet.addresses_.empty() && fleet.ranges_.empty()) {
+        throw ToolError(path + ": the fleet file is empty (no credentials, no printers)");
+    }
+    return fleet;
 }
 
 FleetFile FleetFile::parse(const std::string& file_text, const std::string& name, const SnmpOptions& command_line) {

@@ -37,7 +37,7 @@ public:
     explicit FleetFile(SnmpOptions command_line = {});
 
     // Reads and checks the file; throws ToolError ("PATH:LINE: ...") for a
-    // mistake, and when another user than the server's (or root) owns it or
+    // mistake, for a file that holds nothing, and when another user than the server's (or root) owns it or
     // its group or others have any access to it (private_file.h): it holds
     // secrets, and says where they go. A mistake in a credential set never
     // quotes what is written there. The file takes no YAML aliases, and
@@ -68,6 +68,8 @@ public:
     std::optional<SnmpOptions> credential_set(const std::string& name) const;
     // The file names the address or holds it in a range.
     bool allows(const std::string& address) const;
+    // The file holds a range (printers that may be read on request).
+    bool has_ranges() const { return !ranges_.empty(); }
     // A community or pass phrase is in the file.
     bool holds_secret() const { return holds_secret_; }
 

@@ -36,7 +36,8 @@ std::string fleet_metrics(const FleetSnapshot& snapshot) {
     for (const FleetPrinter& printer : snapshot.printers) {
         if (!printer.last) continue;  // not polled yet
         printers.add(printer.address, *printer.last,
-                     printer.last_answer ? std::optional(printer.last_answered) : std::nullopt);
+                     printer.last_answer ? std::optional(printer.last_answered) : std::nullopt,
+                     printer.last_answer.get());
     }
     return prometheus::TextSerializer().Serialize(registry.Collect());
 }

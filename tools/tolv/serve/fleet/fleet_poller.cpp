@@ -9,6 +9,7 @@
 #include "serve/fleet/printer_address.h"
 #include "serve/fleet/printer_list_file.h"
 #include "serve/fleet/state_changes.h"
+#include "serve/fleet/uptime_wraps.h"
 #include "tool_error.h"
 
 namespace tolv::tool {
@@ -30,6 +31,15 @@ std::string first_few(const std::vector<std::string>& addresses) {
     if (addresses.size() > kShown) text += " and " + std::to_string(addresses.size() - kShown) + " more";
     return text;
 }
+
+// "--fleet F names", "--printers P names" or "--fleet F and --printers P name".
+std::string files_named(const FleetSettings& settings) {
+    std::vector<std::string> files;
+    if (!settings.fleet_file.empty()) files.push_back("--fleet " + settings.fleet_file);
+    if (!settings.printer_list_file.empty()) files.push_back("--printers " + settings.printer_list_file);
+    if (files.empty()) return "the command line names";
+    return files.size() == 1 ? files[0] + " names" : files[0] + " and " + files[1] + " name";
+}
 }  // namespace
 
 FleetPoller::FleetPoller(const SnmpOptions& options, FleetSettings settings)
@@ -38,6 +48,16 @@ FleetPoller::FleetPoller(const SnmpOptions& options, FleetSettings settings)
       roster_(settings_.forget_after, static_cast<std::size_t>(std::max(settings_.max_discovered, 0)),
               settings_.retry_limit) {
     auto [named, file] = read_named();
+    // Files that name no printer, with no discovery to find any, make a
+    // server that would poll nothing: a slip, most likely. A fleet file
+    // with ranges only serves readings on request (/probe), and so does a
+    // server given no file at all.
+    const bool given_files = !settings_.fleet_file.empty() || !settings_.printer_list_file.empty();
+    if (named.empty() && given_files && !settings_.discover && !file->has_ranges()) {
+        throw ToolError("the fleet is empty: " + files_named(settings_) +
+                        " no printer, and discovery is off; name printers there (or on the command line), or let "
+                        "a discovery find them");
+    }
     for (const std::string& address : named) roster_.add_named(address);
     fleet_file_ = std::move(file);
 }
@@ -58,6 +78,16 @@ bool FleetPoller::reload() {
     try {
         auto [named, file] = read_named();
         std::lock_guard<std::mutex> lock(mutex_);
+        const bool discovered_any =
+            std::any_of(roster_.printers().begin(), roster_.printers().end(), [](const FleetPrinter& p) {
+                return !p.named;
+            });
+        if (named.empty() && !discovered_any && !roster_.printers().empty()) {
+            // Taken, it would drop every printer, and with them their series
+            // (no alert on a silent printer could fire) and last readings.
+            throw ToolError("the fleet would have no printer left (" + files_named(settings_) +
+                            " none now, and a discovery found none)");
+        }
         const auto [added, removed] = roster_.set_named(named);
         fleet_file_ = std::move(file);
         log_line("Reloaded the fleet: " + std::to_string(added) + " printers added, " + std::to_string(removed) +
@@ -165,6 +195,15 @@ void FleetPoller::note_counter_resets(const std::string& address, PrinterPoll& p
     poll.set_report(report);
 }
 
+void FleetPoller::note_uptime(const std::string& address, PrinterPoll& poll, WallClock::time_point now) {
+    const FleetPrinter* printer = roster_.printer(address);
+    if (!poll.answered || printer == nullptr) return;
+    const double between = std::chrono::duration<double>(now - printer->last_answered).count();
+    if (count_uptime_wraps(printer->last_answer.get(), between, poll)) {
+        log_line("Printer " + address + ": restarted (its uptime went back)");
+    }
+}
+
 void FleetPoller::poll_all() {
     std::vector<std::string> addresses;
     std::shared_ptr<const FleetFile> credentials;
@@ -200,6 +239,7 @@ void FleetPoller::poll_all() {
                 }
             }
             note_counter_resets(addresses[i], *poll);
+            note_uptime(addresses[i], *poll, now);
             if (poll->answered) cycle_.answered += 1;
             cycle_.polled += 1;
             roster_.record(addresses[i], std::move(poll), now);

@@ -62,7 +62,9 @@ public:
     // `options` are the command line's: they read the discovery, and the
     // printers the fleet file gives no credentials. Throws ToolError for a
     // named address that is not one (printer_address.h) or a file that
-    // cannot be read or is refused.
+    // cannot be read or is refused, and when files are given that name no
+    // printer while discovery is off (an empty fleet; a fleet file with
+    // ranges serves readings on request, and is not).
     FleetPoller(const SnmpOptions& options, FleetSettings settings);
     ~FleetPoller();  // stops polling (a poll under way ends first)
     FleetPoller(const FleetPoller&) = delete;
@@ -72,8 +74,10 @@ public:
     void start();
     FleetSnapshot snapshot() const;
     // Reads the --printers and --fleet files again: printers still named keep
-    // their polls, new ones join, the others named before leave. A file
-    // that is refused leaves the fleet as it was. Logs what came of it;
+    // their polls, new ones join, the others named before leave (and get
+    // their polls back when named again later). A file that is refused
+    // (unreadable, empty, a mistake), or one that would leave the fleet
+    // with no printer, leaves the fleet as it was. Logs what came of it;
     // false when refused.
     bool reload();
     // The fleet file in force (an empty one without --fleet): the
@@ -92,6 +96,9 @@ private:
     // Logs the page counters of a new answer that went back since the
     // printer's last answer, and keeps them in its report (under mutex_).
     void note_counter_resets(const std::string& address, PrinterPoll& poll);
+    // Counts the wraps of a new answer's uptime, and logs a restart (under
+    // mutex_).
+    void note_uptime(const std::string& address, PrinterPoll& poll, WallClock::time_point now);
     bool stopping() const;
     // The printers named by the command line and the files, and the fleet
     // file; throws ToolError.

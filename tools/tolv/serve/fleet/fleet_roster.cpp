@@ -26,7 +26,18 @@ void FleetRoster::add_named(const std::string& address) {
         return;
     }
     position_[address] = printers_.size();
-    printers_.push_back({address, true, nullptr, nullptr, {}, {}, 0, false, 0});
+    const auto left = std::find_if(departed_.begin(), departed_.end(),
+                                   [&address](const FleetPrinter& p) { return p.address == address; });
+    if (left == departed_.end()) {
+        printers_.push_back({address, true, nullptr, nullptr, {}, {}, 0, false, 0});
+        return;
+    }
+    // Back after a reload left it out: with what it said last. A poll that
+    // was under way when it left was dropped, and it is due now.
+    printers_.push_back(*left);
+    printers_.back().in_flight = false;
+    printers_.back().next_cycle = 0;
+    departed_.erase(left);
 }
 
 FleetRoster::Added FleetRoster::add_discovered(const std::string& address) {
@@ -98,8 +109,12 @@ std::vector<std::string> FleetRoster::forget_silent() {
 
 std::pair<std::size_t, std::size_t> FleetRoster::set_named(const std::vector<std::string>& addresses) {
     const std::set<std::string> kept(addresses.begin(), addresses.end());
-    const std::size_t removed =
-        remove_if([&kept](const FleetPrinter& p) { return p.named && !kept.count(p.address); }).size();
+    const auto leaves = [&kept](const FleetPrinter& p) { return p.named && !kept.count(p.address); };
+    for (const FleetPrinter& printer : printers_) {
+        if (leaves(printer)) departed_.push_back(printer);
+    }
+    if (departed_.size() > kDeparted) departed_.erase(departed_.begin(), departed_.end() - kDeparted);
+    const std::size_t removed = remove_if(leaves).size();
     std::size_t added = 0;
     for (const std::string& address : addresses) {
         const FleetPrinter* known = printer(address);

@@ -57,7 +57,10 @@ public:
     // The administrator's printers are now these: the others named leave,
     // the new ones come, the rest keep what they said; the silent ones are
     // due in the next cycle (their credentials may have changed). Counts
-    // added and removed.
+    // added and removed. A printer that left comes back with what it said
+    // last when a later set names it again (the last kDeparted that left
+    // are kept for that).
+    static constexpr std::size_t kDeparted = 1024;
     std::pair<std::size_t, std::size_t> set_named(const std::vector<std::string>& addresses);
 
     // Begins the next cycle: the printers due in it and not being polled
@@ -88,6 +91,7 @@ private:
     std::size_t waiting_ = 0;
     std::vector<FleetPrinter> printers_;
     std::map<std::string, std::size_t> position_;  // address -> index in printers_
+    std::vector<FleetPrinter> departed_;            // named printers a set_named removed, oldest first
     std::size_t discovered_ = 0;
 };
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <set>
 
+#include "serve/fleet/manual_feed.h"
+
 namespace tolv::tool {
 
 using nlohmann::json;
@@ -46,10 +48,12 @@ json lowest_toner(const json& supplies) {
 }
 
 // A tray's name: its name, else its description, else its row (from 1).
+// The manual-feed tray is left out.
 json low_trays(const json& trays, double low_fraction) {
     json low = json::array();
     for (std::size_t i = 0; i < trays.size(); ++i) {
         const json& tray = trays[i];
+        if (is_manual_feed(tray)) continue;  // empty in normal use
         const std::string name = named({&tray["name"], &tray["description"]}, "tray", json(i + 1));
         if (tray["currentLevel"] == 0) {
             low.push_back({{"name", name}, {"words", "empty"}});

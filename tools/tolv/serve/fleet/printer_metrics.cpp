@@ -6,6 +6,7 @@
 #include <set>
 
 #include "reading/printer_report.h"
+#include "serve/fleet/uptime_wraps.h"
 #include "reading/supply_reading.h"
 #include "reading/text_escape.h"
 
@@ -101,33 +102,44 @@ PrinterMetrics::PrinterMetrics(prometheus::Registry& r)
                          "answered, but refused or failed it), else 0.")),
       jobs_(gauge(r, "tolv_printer_jobs", "Jobs in the printer's job table (the supported model only).")) {}
 
+void PrinterMetrics::add_info(const std::string& address, const PrinterPoll& answer) {
+    if (!answer.has("system")) return;
+    const json report = escaped_texts(answer.report());
+    const json& system = report["system"];
+    info_.Add({{"printer", address},
+               {"name", system["name"]},
+               {"model", report["model"]},
+               {"location", system["location"]},
+               {"serial", system["serialNumber"]},
+               {"firmware", system["firmware"]},
+               {"reading", report["reading"]}})
+        .Set(1);
+}
+
 void PrinterMetrics::add(const std::string& address, const PrinterPoll& poll,
-                         std::optional<WallClock::time_point> last_answered) {
+                         std::optional<WallClock::time_point> last_answered, const PrinterPoll* last_answer) {
     const Labels who = {{"printer", address}};
     up_.Add(who).Set(poll.answered ? 1 : 0);
     duration_.Add(who).Set(poll.seconds);
     if (last_answered) last_answer_.Add(who).Set(seconds_since_epoch(*last_answered));
-    if (!poll.answered) return;
+    if (!poll.answered) {
+        if (last_answer != nullptr && last_answer->answered) add_info(address, *last_answer);
+        return;
+    }
 
     // A section that failed has no series but its read error.
     for (const auto& [section, why] : poll.sections) {
         read_errors_.Add({{"printer", address}, {"section", section}}).Set(why.empty() ? 0 : 1);
     }
     const json report = escaped_texts(poll.report());
+    add_info(address, poll);
     if (poll.has("system")) {
-        const json& system = report["system"];
-        info_.Add({{"printer", address},
-                   {"name", system["name"]},
-                   {"model", report["model"]},
-                   {"location", system["location"]},
-                   {"serial", system["serialNumber"]},
-                   {"firmware", system["firmware"]},
-                   {"reading", report["reading"]}})
-            .Set(1);
-        // Whole seconds: the time of a poll moves it by less than that.
+        // Whole seconds: the time of a poll moves it by less than that. The
+        // uptime counts on over its wraps (every 497 days of sysUpTime).
         if (last_answered) {
-            boot_.Add(who).Set(
-                std::round(seconds_since_epoch(*last_answered) - system["upTimeSeconds"].get<double>()));
+            boot_.Add(who).Set(std::round(seconds_since_epoch(*last_answered) -
+                                          unwrapped_uptime(report["system"]["upTimeSeconds"].get<double>(),
+                                                           poll.uptime_wraps)));
         }
     }
     if (poll.has("markers")) {

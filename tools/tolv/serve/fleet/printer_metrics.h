@@ -2,7 +2,8 @@
 // each printer of the fleet and /probe the one it reads. The metrics are
 // named and documented in the README ("Metrics"); a printer that did not
 // answer its last poll has tolv_printer_up 0 and none of the levels it
-// gave before (they would be stale); one that answered has
+// gave before (they would be stale), but keeps its name (tolv_printer_info);
+// one that answered has
 // tolv_printer_read_errors per section, and no series of a section that
 // failed.
 #pragma once
@@ -27,11 +28,15 @@ public:
 
     // Adds the series of the printer at `address` from its last poll;
     // `last_answered` is when it last answered a poll, if it ever did (the
-    // time of `last` when that one answered).
+    // time of `last` when that one answered). A printer that did not
+    // answer keeps its tolv_printer_info from `last_answer` (its last poll
+    // that it answered), so that an alert on it still names the printer.
     void add(const std::string& address, const PrinterPoll& last,
-             std::optional<WallClock::time_point> last_answered);
+             std::optional<WallClock::time_point> last_answered, const PrinterPoll* last_answer = nullptr);
 
 private:
+    // tolv_printer_info from a poll that read the system group.
+    void add_info(const std::string& address, const PrinterPoll& answer);
     using Gauges = prometheus::Family<prometheus::Gauge>;
     using Counters = prometheus::Family<prometheus::Counter>;
     Gauges& up_;

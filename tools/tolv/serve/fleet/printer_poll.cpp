@@ -16,6 +16,8 @@ namespace tolv::tool {
 using nlohmann::json;
 
 namespace {
+constexpr std::int32_t kTimedOut = -203;  // no answer within the time-out and its retries
+
 // The parts of a page's status (printer_report.h's read_status) that are a
 // section of the poll's report, by the names of each.
 constexpr std::pair<const char*, const char*> kStatusPartsOfTheReport[] = {
@@ -34,12 +36,19 @@ std::string model_of(const json& devices, const json& system) {
 // Reads each section of a bound printer; a section that fails is null in
 // the report, and why is kept.
 // Without `count_jobs` the job count is left to the page's job list.
-void read_sections(PrinterPoll& poll, json& report, PrinterSession& session, double low_fraction, bool count_jobs) {
-    const auto read = [&poll, &report](const char* section, const std::function<json()>& reader) {
+// Returns how many sections failed for want of an answer.
+std::size_t read_sections(PrinterPoll& poll, json& report, PrinterSession& session, double low_fraction,
+                          bool count_jobs) {
+    std::size_t timed_out = 0;
+    const auto read = [&poll, &report, &timed_out](const char* section, const std::function<json()>& reader) {
         try {
             report[section] = reader();
             poll.sections[section] = "";
-        } catch (const std::exception& failure) {  // ToolError, or no memory for the section
+        } catch (const ToolError& failure) {
+            report[section] = nullptr;
+            poll.sections[section] = failure.what();
+            if (failure.code() == kTimedOut) timed_out += 1;
+        } catch (const std::exception& failure) {  // no memory for the section
             report[section] = nullptr;
             poll.sections[section] = failure.what();
         }
@@ -61,6 +70,7 @@ void read_sections(PrinterPoll& poll, json& report, PrinterSession& session, dou
         report["jobs"] = nullptr;  // until the page's job list counts them
     }
     report["model"] = model_of(report["devices"], report["system"]);
+    return timed_out;
 }
 
 // What the printer's page shows, with the sections read already: the page
@@ -168,7 +178,13 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options,
         poll.answered = true;
         session.read_at_once();
         json report = json::object();
-        read_sections(poll, report, session, settings.low_fraction, !settings.with_page);
+        if (read_sections(poll, report, session, settings.low_fraction, !settings.with_page) == poll.sections.size()) {
+            // Bound, then silent in every part (it went off meanwhile, or
+            // drops what it cannot answer): it did not answer this poll.
+            poll.answered = false;
+            poll.sections.clear();
+            throw ToolError(describe_failure(kTimedOut, address, "read"), kTimedOut);
+        }
         if (!settings.with_page) {
             poll.set_report(report);
         } else {

@@ -58,6 +58,9 @@ struct PrinterPoll {
     // read, and how many polls ago (0: in this one).
     std::chrono::system_clock::time_point settled_read{};
     int settled_age = 0;
+    // The times the printer's uptime wrapped since its agent started, as
+    // the fleet counted them from answer to answer (uptime_wraps.h).
+    int uptime_wraps = 0;
     // SNMPv2c: the printer refused GetBulk in this poll (its tables were read
     // on with GetNext), or was read with GetNext because it had before.
     bool refused_bulk = false;
