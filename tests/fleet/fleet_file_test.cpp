@@ -339,6 +339,7 @@ TEST(FleetFile, AFileThatHoldsNothingIsRefused) {
     for (const char* text : {"", "\n\n", "# all printers moved\n", "credentials:\nprinters:\n",
                              "credentials: {}\nprinters: []\n", "---\n"}) {
         std::ofstream(path) << text;
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
         try {
             FleetFile::load(path, {});
             ADD_FAILURE() << "taken: \"" << text << "\"";

@@ -6,6 +6,7 @@
 // ThreadSanitizer. Against the simulated printers of sim/printers.sh.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -79,7 +80,8 @@ TEST(FleetThreads, ReloadedWhileItPollsAndIsScraped) {
     const std::string list = std::string(folder) + "/printers", fleet_file = std::string(folder) + "/fleet.yml";
     const auto write_list = [&list](const char* text) { std::ofstream(list) << text; };
     write_list("127.0.0.3\n127.0.0.11\n");
-    std::ofstream(fleet_file) << "printers:\n  - address: 127.0.0.2\n";  // no secret: any mode will do
+    std::ofstream(fleet_file) << "printers:\n  - address: 127.0.0.2\n";
+    ASSERT_EQ(chmod(fleet_file.c_str(), 0600), 0);  // it says where credentials go: its owner's alone
     SnmpOptions options;
     options.timeout_seconds = 2;
     options.retries = 0;
