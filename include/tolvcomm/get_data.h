@@ -116,7 +116,8 @@ public:
     // Get with noSuchObject or noSuchInstance instead of noSuchName. With
     // max_repetitions above 0, get_table asks every column at once with
     // GetBulkRequests (non-repeaters 0) of up to that many rows (fewer for
-    // many columns: 256 bindings at most), as many as the agent fits after
+    // many columns: set_bulk_bindings bindings at most, 64 unless set), as
+    // many as the agent fits after
     // an answer it cut short, half as many after tooBig; with 0, it reads
     // with GetNextRequests. The rows handed over are the same either way.
     // An agent that refuses GetBulk (an error-status, no answer, tooBig for
@@ -132,15 +133,19 @@ public:
     // 0 for GetNext (also after a walk in which the agent refused GetBulk).
     virtual std::int32_t get_table_reading() const = 0;
     // Added after the fixed slots: reads the subtree of every OID added,
-    // all at once: one GetBulkRequest (non-repeaters 0) carries every
-    // subtree not yet read to its end, as many rows of each as fit
-    // (kMaxBulkBindings bindings at most; fewer rows after tooBig, fewer
-    // subtrees after an error-status, tooBig for one row, or a request
-    // that does not fit), each asked on from its own last answer until the
-    // agent answers past it or endOfMibView. A new record (released by the
-    // caller) holds what was read; a subtree the walk could not finish (the
-    // agent failed it, went backwards, gave another exception, or more
-    // than kMaxWalkRows bindings) is kept as unread. Needs
+    // all at once: one GetBulkRequest (non-repeaters 0) carries the
+    // subtrees of whole tables (OIDs alike but for their last arc) not yet
+    // read to their end, as many rows of each as fit (set_bulk_bindings
+    // bindings at most; fewer rows after tooBig, fewer tables after an
+    // error-status, tooBig for one row, or a request that does not fit),
+    // each asked on from its own last answer until the agent answers past
+    // it (or endOfMibView for an empty one), so that one answer gives a
+    // table's columns at the same rows. A new record (released by the
+    // caller) holds what was read; the subtrees the walk could not finish
+    // are kept as unread: a table wider than the bindings allow, or that
+    // the agent failed, answered against the protocol (OIDs backwards or
+    // repeated, an exception after the first row), and a subtree of more
+    // than set_subtree_rows bindings. Needs
     // set_table_reading above 0 (SNMPv2c with GetBulk): -2 otherwise, and
     // -2 without OIDs. On a failure of the agent (no answer, error-statuses
     // it keeps giving) the record is still returned, with the subtrees read
@@ -150,15 +155,30 @@ public:
     virtual IPmcSubtreeRecord* record_subtrees(std::int32_t* result) = 0;
     // Added after the fixed slots: later Get, GetNext and GetBulk requests
     // of this object to the agent `record` read (the same address, port,
-    // version and community) whose every OID lies in a subtree it read to
-    // its end (below its root, for a Get) are answered from it, as the
-    // agent answered, without an exchange: the value, or noSuchInstance,
-    // for a Get; the successor, the agent's answer past the subtree, or
+    // and sent alike: the same version and community) whose every OID lies
+    // in a subtree it read to its end (below its root, for a Get), and
+    // that ask no more OIDs than a request the agent answered while it was
+    // read, are answered from it, as the agent answered, without an
+    // exchange: the value of an object the walk saw for a Get (any other
+    // Get goes to the agent, which may have it); the successor, the agent's answer past the subtree, or
     // endOfMibView at the end of its view for a GetNext; a GetBulk's rows
     // up to the first binding the record does not know (an answer cut
     // short). Any other request goes to the agent. The record must outlive
     // the object's requests; null stops.
     virtual std::int32_t answer_from(const IPmcSubtreeRecord* record) = 0;
+    // Added after the fixed slots: the most bindings a GetBulkRequest of
+    // get_table or record_subtrees asks the agent to answer with (its
+    // columns times max-repetitions; at least one row of each column).
+    // Embedded agents often take no more than kDefaultBulkBindings, the
+    // default, in one answer, and some stop answering when they have to
+    // cut one; a printer known to take more may be given up to
+    // kMaxBulkBindings. -2 outside 1 to kMaxBulkBindings.
+    static constexpr std::int32_t kDefaultBulkBindings = 64;
+    virtual std::int32_t set_bulk_bindings(std::int32_t most) = 0;
+    // Added after the fixed slots: the most bindings record_subtrees reads
+    // of one subtree (kMaxWalkRows until set): a subtree that goes on
+    // further is kept as unread. -2 outside 1 to kMaxWalkRows.
+    virtual std::int32_t set_subtree_rows(std::uint32_t most) = 0;
 };
 
 // What IPmcGetData::record_subtrees read of an agent at one moment.

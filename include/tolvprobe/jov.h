@@ -410,7 +410,9 @@ JOV_API int32_t JOVGetRecordText(void* handle, int32_t table, int32_t index, int
  * the extensions above (not the options, read at the binding) on a context
  * bound with a community go out as SNMPv2c with that community, and reads
  * their tables with GetBulk: every column of a table in one request, up to
- * maxRepetitions rows of each (a table of fewer rows costs one exchange). With 0 the tables are read with GetNext, still over SNMPv2c.
+ * maxRepetitions rows of each, fewer where the answer would hold more
+ * bindings than JOVSetBulkBindings allows (a table of fewer rows costs one
+ * exchange). With 0 the tables are read with GetNext, still over SNMPv2c.
  * The records and result codes are those of a GetNext reading. A printer
  * that refuses GetBulk (an error, no answer, an answer that cannot be one)
  * has that table read on with GetNext; when that reads it to the end, its
@@ -429,13 +431,20 @@ JOV_API int32_t JOVGetTableReading(void* handle, int32_t* maxRepetitions);
  * JOVReadStatusAtOnce reads, on a context whose tables are read with GetBulk
  * (JOVSetTableReading above 0), every object that the status functions, the
  * extensions above and the job functions read: each GetBulk request carries
- * the columns of every table not yet read to its end, so a printer's status
- * costs a few exchanges instead of one or more a table. Their later calls
- * read as they always do, with the records and result codes the printer's
- * answers give, and are answered from this reading without an exchange
- * (the jobs' localised texts are still asked), until the next
- * JOVReadStatusAtOnce, JOVForgetStatusReading, a JOVCancelJob or a new
- * binding. *exchanges: the requests the reading took. Results: 0; -2 for a
+ * the columns of whole tables not yet read to their end (as many as the
+ * bindings of JOVSetBulkBindings allow), so a printer's status costs a few
+ * exchanges instead of one or more a table, and a record's fields always
+ * come from one answer of the printer. Their later calls read as they
+ * always do, with the records and result codes the printer's answers give,
+ * and are answered from this reading without an exchange (the jobs'
+ * localised texts, and any object the reading did not see, are still
+ * asked), for 30 seconds at most after the reading (a host reads the
+ * status within that time, once per poll, and calls JOVReadStatusAtOnce
+ * again for its next poll), and until the next JOVReadStatusAtOnce,
+ * JOVForgetStatusReading, a JOVCancelJob or a new binding. A table the
+ * printer does not give whole within those bindings, refuses or answers
+ * against the protocol, and a column of more than 4,096 rows, are left
+ * to the functions, which read them as without this call. *exchanges: the requests the reading took. Results: 0; -2 for a
  * null or unknown handle or pointer, or a context whose tables are not read
  * with GetBulk (as bound, SNMPv3, 0, or after the printer refused GetBulk);
  * -8 no device bound; the printer's failure otherwise (a time-out, an
@@ -443,6 +452,18 @@ JOV_API int32_t JOVGetTableReading(void* handle, int32_t* maxRepetitions);
  * the printer as the functions read it. */
 JOV_API int32_t JOVReadStatusAtOnce(void* handle, int32_t* exchanges);
 JOV_API int32_t JOVForgetStatusReading(void* handle);
+
+/* ---- Extension: the size of a GetBulk answer (SNMPv2c) ------------------
+ *
+ * JOVSetBulkBindings sets the most bindings a GetBulk request of the bound
+ * context asks the printer to answer with (columns times max-repetitions),
+ * for the tables and for JOVReadStatusAtOnce: 64 as bound, a limit of many
+ * embedded agents, which then never have to cut an answer (some stop
+ * answering when they must). A printer known to take more may be given up
+ * to 256: fewer exchanges. A request asks for at least one row of each of
+ * its columns. Results: 0; -2 for a null or unknown handle or a count
+ * outside 1 to 256; -8 no device bound. A new binding asks for 64 again. */
+JOV_API int32_t JOVSetBulkBindings(void* handle, int32_t maxBindings);
 
 #ifdef __cplusplus
 }

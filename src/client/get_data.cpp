@@ -66,8 +66,8 @@ std::int32_t CPmcGetData::init(const char* address, P::EProtocol protocol, std::
     if (address_ == nullptr) return code;
     if (code = address_->assign(address, protocol, port); code != kOk) return code;
     try {
-        agent_ = std::string(address) + "|" + std::to_string(protocol) + "|" + std::to_string(port) + "|" +
-                 std::to_string(version) + "|" + community_;
+        agent_address_ = std::string(address) + "|" + std::to_string(protocol) + "|" + std::to_string(port);
+        name_agent(version, security_name);
     } catch (const std::bad_alloc&) {
         return kErrNoMemory;
     }
@@ -111,6 +111,16 @@ std::int32_t CPmcGetData::init(const char* address, P::EProtocol protocol, std::
     release_and_forget(pdu_);
     pdu_ = pms_create_pdu(&code);
     return code;
+}
+
+// What a record names its agent by: the address, and how requests go out
+// (the version they are sent with, and the community or the user).
+void CPmcGetData::name_agent(std::int32_t version, const char* security_name) {
+    if (version == pms_version::kV3) {
+        agent_ = agent_address_ + "|v3|" + (security_name != nullptr ? security_name : "");
+    } else {
+        agent_ = agent_address_ + (table_reading_ < 0 ? "|v1|" : "|v2c|") + community_;
+    }
 }
 
 IPmsSnmpTarget* CPmcGetData::target() const { return version_ == pms_version::kV3 ? usm_target_ : community_target_; }
@@ -257,7 +267,7 @@ std::int32_t CPmcGetData::get_table(IPmcRowVisitor* visitor, bool rows_of_every_
     const bool bulk = version_ != pms_version::kV3 && table_reading_ > 0;
     TableWalk walk(
         pdu_, [this](IPmsPdu*, std::int32_t type) { return request(type); }, rows_of_every_column,
-        bulk ? table_reading_ : 0);
+        bulk ? table_reading_ : 0, bulk_bindings_);
     const std::int32_t code = walk.run(visitor, kMaxWalkRows);
     // GetBulk is to blame only when GetNext read on to the end: an agent
     // that refuses the table either way (or has stopped answering) keeps
@@ -270,6 +280,11 @@ std::int32_t CPmcGetData::set_table_reading(std::int32_t max_repetitions) {
     if (max_repetitions < 0 || version_ == pms_version::kV3) return kErrBadArgument;
     table_reading_ = max_repetitions;
     if (community_target_ != nullptr) community_target_->set_version(pms_version::kV2c);
+    try {
+        if (!agent_address_.empty()) name_agent(version_, nullptr);
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
     return kOk;
 }
 
@@ -290,7 +305,8 @@ IPmcSubtreeRecord* CPmcGetData::record_subtrees(std::int32_t* result) {
     // A new reading asks the agent, whatever an earlier one read.
     recording_ = true;
     const std::int32_t code = tolv::read_subtrees(
-        pdu_, [this](IPmsPdu*, std::int32_t type) { return request(type); }, table_reading_, record);
+        pdu_, [this](IPmsPdu*, std::int32_t type) { return request(type); },
+        {table_reading_, bulk_bindings_, subtree_rows_}, record);
     recording_ = false;
     set_result(result, code);
     return record;
@@ -298,6 +314,18 @@ IPmcSubtreeRecord* CPmcGetData::record_subtrees(std::int32_t* result) {
 
 std::int32_t CPmcGetData::answer_from(const IPmcSubtreeRecord* record) {
     answers_ = static_cast<const tolv::CPmcSubtreeRecord*>(record);
+    return kOk;
+}
+
+std::int32_t CPmcGetData::set_bulk_bindings(std::int32_t most) {
+    if (most < 1 || most > kMaxBulkBindings) return kErrBadArgument;
+    bulk_bindings_ = most;
+    return kOk;
+}
+
+std::int32_t CPmcGetData::set_subtree_rows(std::uint32_t most) {
+    if (most < 1 || most > kMaxWalkRows) return kErrBadArgument;
+    subtree_rows_ = most;
     return kOk;
 }
 

@@ -44,6 +44,8 @@ public:
     std::int32_t get_table_reading() const override { return table_reading_; }
     IPmcSubtreeRecord* record_subtrees(std::int32_t* result) override;
     std::int32_t answer_from(const IPmcSubtreeRecord* record) override;
+    std::int32_t set_bulk_bindings(std::int32_t most) override;
+    std::int32_t set_subtree_rows(std::uint32_t most) override;
 
     static constexpr std::uint32_t kMaxCommunity = 255;
     static constexpr std::uint32_t kMaxDisplayText = 255;
@@ -72,6 +74,10 @@ private:
     std::int32_t version_ = 0;
     std::int32_t table_reading_ = -1;  // -1: SNMPv1 over the community; else SNMPv2c, 0 GetNext, else GetBulk
     const tolv::CPmcSubtreeRecord* answers_ = nullptr;  // requests it holds are answered from it
+    std::int32_t bulk_bindings_ = kDefaultBulkBindings;  // bindings one GetBulk asks for at most
+    std::uint32_t subtree_rows_ = kMaxWalkRows;           // bindings record_subtrees reads of one subtree
     bool recording_ = false;                              // record_subtrees is reading the agent
-    std::string agent_;  // address, protocol, port, version and community, as a record names its agent
+    std::string agent_address_;  // address, protocol and port
+    std::string agent_;  // address, protocol, port, version and community or user, as a record names its agent
+    void name_agent(std::int32_t version, const char* security_name);
 };

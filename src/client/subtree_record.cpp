@@ -90,7 +90,7 @@ bool CPmcSubtreeRecord::answer(IPmsPdu* pdu, std::int32_t* result) const {
         return false;
     }
     const IPmsVarBindList* asked = pdu->get_bindings();
-    if (asked == nullptr || asked->get_count() == 0) return false;
+    if (asked == nullptr || asked->get_count() == 0 || asked->get_count() > widest_answered) return false;
     std::vector<std::pair<OidArcs, const Subtree*>> questions;
     try {
         for (std::uint32_t i = 0; i < asked->get_count(); ++i) {
@@ -121,10 +121,17 @@ bool CPmcSubtreeRecord::answer(IPmsPdu* pdu, std::int32_t* result) const {
         return add_next(oid, *successor(*subtree, oid));
     };
     if (type == pms_pdu_type::kGetRequest) {
+        // An instance the walk did not see may still be the agent's to give
+        // (agents leave objects out of a walk): asked of it.
+        for (const auto& [oid, subtree] : questions) {
+            if (exactly(*subtree, oid) == nullptr) {
+                answer->release();
+                return false;
+            }
+        }
         for (std::size_t i = 0; code == kOk && i < questions.size(); ++i) {
             const auto& [oid, subtree] = questions[i];
-            const Binding* found = exactly(*subtree, oid);
-            code = add_answer(answer, oid, found != nullptr ? found->value.get() : nullptr, pms_tag::kNoSuchInstance);
+            code = add_binding(answer, *exactly(*subtree, oid));
         }
     } else if (type == pms_pdu_type::kGetNextRequest) {
         for (std::size_t i = 0; code == kOk && i < questions.size(); ++i) code = next_of(i);

@@ -45,15 +45,21 @@ public:
     std::uint32_t get_exchange_count() const override { return exchanges; }
 
     // Answers `pdu` (a Get, GetNext or GetBulk) in place as the agent did,
-    // when every OID it asks lies in a complete subtree: its bindings become
-    // the answer's, its error-status and error-index 0. false, and the PDU
-    // untouched, otherwise; *result is -3 without memory.
+    // when every OID it asks lies in a complete subtree (for a Get, is an
+    // object the walk saw) and it asks no more OIDs than a request the
+    // agent answered: its bindings become the answer's, its error-status and
+    // error-index 0. false, and the PDU untouched, otherwise; *result is -3
+    // without memory.
     bool answer(IPmsPdu* pdu, std::int32_t* result) const;
 
     std::vector<Subtree> subtrees;
     std::uint32_t exchanges = 0;
-    // The agent read (its address, port, SNMP version and community): only
-    // its requests are answered.
+    // The most OIDs of a request the agent answered while the record was
+    // read: a request of more is its to answer (agents refuse requests of
+    // more OIDs than they take).
+    std::size_t widest_answered = 0;
+    // The agent read (its address, port, the SNMP version and community the
+    // requests went out with): only requests to it, sent so, are answered.
     std::string agent;
 
 private:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "snmp/oid_text.h"
 #include "snmp/pdu.h"
@@ -115,16 +117,16 @@ std::int32_t TableWalk::ask() {
     if (!bulk()) return exchange_(request_, pms_pdu_type::kGetNextRequest);
     // Fewer rows when many columns are asked: an answer stays within what
     // agents send.
-    const auto most = std::max<std::int32_t>(1, kMaxBulkBindings / static_cast<std::int32_t>(asked_.size()));
+    const auto most = std::max<std::int32_t>(1, bulk_bindings_ / static_cast<std::int32_t>(asked_.size()));
     asked_rows_ = std::min(repetitions_, most);
     request_->set_error_status(0);             // non-repeaters
     request_->set_error_index(asked_rows_);  // max-repetitions
     return exchange_(request_, pms_pdu_type::kGetBulkRequest);
 }
 
-void TableWalk::fall_back() {
+void TableWalk::fall_back(bool refused) {
     repetitions_ = 0;
-    fell_back_ = true;
+    fell_back_ = fell_back_ || refused;
     request_->set_error_status(0);
     request_->set_error_index(0);
 }
@@ -148,6 +150,48 @@ void TableWalk::take_binding(std::size_t at) {
     }
     column.last = index;
     column.held.push_back({std::move(index), std::move(value)});
+}
+
+bool TableWalk::breaks_rules(std::size_t count) const {
+    const IPmsVarBindList* bindings = request_->get_bindings();
+    const std::size_t columns = asked_.size();
+    const auto order = [](const std::string& a, const std::string& b) {
+        return oid_text::numeric_order(a.data(), a.size(), b.data(), b.size());
+    };
+    std::vector<std::string> last;  // where each column was asked from, then its last answer
+    for (const std::size_t at : asked_) {
+        const Column& column = columns_[at];
+        last.push_back(column.last.empty() ? column.oid : column.oid + "." + column.last);
+    }
+    std::vector<bool> left(columns, false);
+    std::vector<const std::string*> view_ended(columns, nullptr);  // endOfMibView after this OID
+    std::string furthest;  // the greatest OID the answer gives a value of
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t column = k % columns;
+        const IPmsVarBind* binding = bindings->get(static_cast<std::uint32_t>(k));
+        const IPmsValue* value = binding->get_value();
+        std::string oid = text_of(binding->get_oid());
+        const bool end_of_view = value != nullptr && value->get_type() == pms_tag::kEndOfMibView;
+        if (value != nullptr && !is_exception(value) && (furthest.empty() || order(oid, furthest) > 0)) {
+            furthest = oid;
+        }
+        if (left[column]) continue;
+        if (end_of_view) {
+            left[column] = true;
+            view_ended[column] = &last[column];
+            continue;
+        }
+        // Backwards, repeated, or an exception no GetNext answers with.
+        if (value == nullptr || is_exception(value) || order(oid, last[column]) <= 0) return true;
+        std::string index;
+        left[column] = !index_under(oid, columns_[asked_[column]].oid, &index);
+        last[column] = std::move(oid);
+    }
+    // endOfMibView where the answer holds an object past the OID it
+    // answers: the agent's view did not end there.
+    return std::any_of(view_ended.begin(), view_ended.end(), [&](const std::string* after) {
+        return after != nullptr && !furthest.empty() && order(furthest, *after) > 0;
+    });
 }
 
 std::int32_t TableWalk::take_bulk_answer(std::int32_t exchanged, bool* complete) {
@@ -180,12 +224,21 @@ std::int32_t TableWalk::take_bulk_answer(std::int32_t exchanged, bool* complete)
     // more than asked): the agent is asked again with GetNext.
     if (exchanged != kOk || request_->get_error_status() != 0 || count == 0 ||
         count > columns * static_cast<std::size_t>(std::max(asked_rows, 1))) {
-        fall_back();
+        fall_back(true);
         return kOk;
     }
     // The answer holds the columns row by row; one cut short gives fewer
-    // rows, and the next request asks for as many as it held.
-    for (std::size_t k = 0; k < count; ++k) take_binding(asked_[k % columns]);
+    // rows, and the next request asks for as many as it held. A row cut off
+    // is asked again whole, so that its columns come from one answer.
+    const std::size_t whole = count >= columns ? count - count % columns : count;
+    // An answer that breaks GetBulk's rules would end a column early: the
+    // walk goes on with GetNext from where each column got to (the agent
+    // is not taken to refuse GetBulk for its other tables).
+    if (breaks_rules(whole)) {
+        fall_back(false);
+        return kOk;
+    }
+    for (std::size_t k = 0; k < whole; ++k) take_binding(asked_[k % columns]);
     if (count < columns * static_cast<std::size_t>(asked_rows)) {
         repetitions_ = std::max<std::int32_t>(1, static_cast<std::int32_t>(count / columns));
         rows_before_error_ = 0;  // the agent's own measure from now on

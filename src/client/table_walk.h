@@ -28,15 +28,22 @@
 // rows asked, and so does an error-status (the rows may have run past a
 // table's end into an object the agent fails to read); once the column the
 // error-index names has ended, the others are asked for as many rows as
-// before. An agent that refuses GetBulk (an error-status for a single row,
-// a time-out, tooBig for a single row, an answer that cannot be one) makes
-// the walk go on with GetNext from where each column got to, and the walk
-// says so.
+// before. An answer is taken in whole rows (a row cut off is asked again,
+// so that a row's columns come from one answer). An agent that refuses
+// GetBulk (an error-status for a single row, a time-out, tooBig for a
+// single row, an answer that cannot be one) makes the walk go on with
+// GetNext from where each column got to, and the walk says so. An answer
+// that breaks GetBulk's rules (a column whose OIDs go backwards or repeat,
+// noSuchInstance or noSuchObject, endOfMibView where the answer shows
+// objects past it) is not taken either: the walk goes on with GetNext,
+// which reads what the column holds, and the agent is still read with
+// GetBulk for its other tables.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <list>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,21 +63,21 @@ public:
     // The columns are the OIDs of `request`'s bindings, in order.
     // max_repetitions 0 reads with GetNext, else with GetBulk asking at
     // most that many rows at once.
-    TableWalk(IPmsPdu* request, Exchange exchange, bool every_column, std::int32_t max_repetitions = 0)
+    // A GetBulkRequest asks for at most `bulk_bindings` bindings (its
+    // columns times its rows), and at least one row.
+    TableWalk(IPmsPdu* request, Exchange exchange, bool every_column, std::int32_t max_repetitions = 0,
+              std::int32_t bulk_bindings = IPmcGetData::kDefaultBulkBindings)
         : request_(request),
           exchange_(std::move(exchange)),
           every_column_(every_column),
-          repetitions_(max_repetitions > 0 ? max_repetitions : 0) {}
+          repetitions_(max_repetitions > 0 ? max_repetitions : 0),
+          bulk_bindings_(std::max<std::int32_t>(1, bulk_bindings)) {}
 
     // Hands each row to `visitor`; see IPmcGetData::get_table.
     std::int32_t run(IPmcRowVisitor* visitor, std::uint32_t max_rows);
 
     // The walk read with GetBulk at first and went on with GetNext.
     bool fell_back() const { return fell_back_; }
-
-    // Bindings one GetBulkRequest asks for at most: the rows asked shrink
-    // for a walk of many columns.
-    static constexpr std::int32_t kMaxBulkBindings = 256;
 
 private:
     struct ValueReleaser {
@@ -113,8 +120,14 @@ private:
     std::int32_t take_bulk_answer(std::int32_t exchanged, bool* complete);
     // Queues one answered binding for column `at`, or ends the column.
     void take_binding(std::size_t at);
-    // Goes on with GetNext.
-    void fall_back();
+    // Goes on with GetNext; `refused`: because the agent refused GetBulk
+    // (fell_back() says so), else for an answer that broke the rules.
+    void fall_back(bool refused);
+    // The first `count` bindings of the GetBulk answer break its rules: a
+    // column whose OIDs go backwards or repeat, an exception other than
+    // endOfMibView, or endOfMibView where the answer holds an object past
+    // the OID it answers.
+    bool breaks_rules(std::size_t count) const;
     bool bulk() const { return repetitions_ != 0; }
     // The column is still asked: it has not ended, nor has its table.
     bool walking(const Column& column) const;
@@ -140,6 +153,7 @@ private:
     std::vector<Table> tables_;
     std::vector<std::size_t> asked_;  // the column of each binding asked
     std::int32_t repetitions_;        // rows a GetBulkRequest asks for; 0: GetNext
+    std::int32_t bulk_bindings_;      // bindings a GetBulkRequest asks for at most
     std::int32_t asked_rows_ = 0;     // max-repetitions of the last GetBulkRequest
     static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
     std::int32_t rows_before_error_ = 0;  // rows asked before an error-status halved them; 0: none did

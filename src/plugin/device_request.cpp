@@ -98,6 +98,11 @@ GetDataPtr prepare_request(const DeviceEndpoint& device, const char* const* oids
         *result = log_failure("pGetData->set_table_reading()", code);
         return nullptr;
     }
+    if (device.table_reading != nullptr &&
+        (code = data->set_bulk_bindings(device.table_reading->max_bindings.load())) != kOk) {
+        *result = log_failure("pGetData->set_bulk_bindings()", code);
+        return nullptr;
+    }
     if (device.recorded != nullptr) data->answer_from(device.recorded);
     for (std::size_t i = 0; i < count; ++i) {
         if (code = data->add_oid_string(oids[i], add_instance); code != kOk) {

@@ -28,6 +28,9 @@ namespace tolv::plugin {
 // (also once the device refused GetBulk: its later tables need not ask).
 struct TableReading {
     std::atomic<std::int32_t> max_repetitions{-1};
+    // Bindings one GetBulk asks the device to answer with, at most
+    // (JOVSetBulkBindings).
+    std::atomic<std::int32_t> max_bindings{IPmcGetData::kDefaultBulkBindings};
 };
 
 // Where a device object's requests go, and with which credentials.

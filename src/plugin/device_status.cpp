@@ -3,6 +3,7 @@
 #include "plugin/device_status.h"
 #include "plugin/status_columns.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "plugin/code_rules.h"
@@ -95,8 +96,19 @@ std::int32_t CJOVDeviceStatus::set_table_reading(std::int32_t max_repetitions) {
     return kOk;
 }
 
+std::int32_t CJOVDeviceStatus::set_bulk_bindings(std::int32_t max_bindings) {
+    if (max_bindings < 1 || max_bindings > IPmcGetData::kMaxBulkBindings) return kErrBadArgument;
+    table_reading_.max_bindings = max_bindings;
+    return kOk;
+}
+
 DeviceEndpoint CJOVDeviceStatus::endpoint(bool write) const {
     DeviceEndpoint device = device_;
+    // A reading at once stands for the printer within the poll that made
+    // it; later requests ask the printer.
+    if (device.recorded != nullptr && std::chrono::steady_clock::now() - reading_time_ > kReadingLifetime) {
+        device.recorded = nullptr;
+    }
     device.community = write ? write_community_ : read_community_set_ ? read_community_ : nullptr;
     return device;
 }

@@ -4,6 +4,7 @@
 // cancels jobs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     // GetBulk asks for, 0 once the printer refused GetBulk.
     std::int32_t set_table_reading(std::int32_t max_repetitions);
     std::int32_t table_reading() const { return table_reading_.max_repetitions.load(); }
+    // The most bindings one GetBulk asks for (1 to 256); -2 otherwise.
+    std::int32_t set_bulk_bindings(std::int32_t max_bindings);
 
     // Reads every object the counts, the identity, the character sets and
     // the job count read, at once (SNMPv2c GetBulk of many tables in one
@@ -163,6 +166,9 @@ private:
     bool text_memo_on_ = true;
     TableReading table_reading_;  // every endpoint points at it
     std::unique_ptr<IPmcSubtreeRecord, SubtreeRecordReleaser> reading_;  // device_.recorded
+    std::chrono::steady_clock::time_point reading_time_;                  // when reading_ was read
+    // How long a reading at once answers for the printer.
+    static constexpr std::chrono::seconds kReadingLifetime{30};
 };
 
 }  // namespace tolv::plugin

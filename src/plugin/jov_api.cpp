@@ -523,4 +523,15 @@ std::int32_t JOVGetRecordText(void* handle, std::int32_t table, std::int32_t ind
     });
 }
 
+// The extension for the size of a GetBulk answer.
+
+std::int32_t JOVSetBulkBindings(void* handle, std::int32_t maxBindings) {
+    return guarded([&]() -> std::int32_t {
+        CJOVPluginContext* context = context_of(handle);
+        if (context == nullptr) return kErrBadArgument;
+        if (!context->status) return kErrEmpty;
+        return context->status->set_bulk_bindings(maxBindings);
+    });
+}
+
 }  // extern "C"

@@ -1,6 +1,7 @@
 // CJOVDeviceStatus: every status object of the bound printer read at once.
 // The counts, the identity and the rest then read as they always do; their
 // requests are answered from this reading, the way the printer answered it.
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -57,7 +58,10 @@ std::int32_t CJOVDeviceStatus::read_at_once(std::int32_t* exchanges) {
     std::int32_t code = kOk;
     GetDataPtr data = prepare_request(endpoint(false), roots.data(), roots.size(), false, &code);
     if (!data) return code;
+    // A column that never ends stops where a table read alone would.
+    if (code = data->set_subtree_rows(kMaxTableRows); code != kOk) return log_failure("pGetData->set_subtree_rows()", code);
     reading_.reset(data->record_subtrees(&code));
+    reading_time_ = std::chrono::steady_clock::now();
     if (!reading_) return log_failure("pGetData->record_subtrees()", code);
     *exchanges = static_cast<std::int32_t>(reading_->get_exchange_count());
     device_.recorded = reading_.get();

@@ -21,6 +21,7 @@ credentials:
     version: 2c
     community: office-secret
     default: true
+    max_bindings: 128
   old:
     version: 1
     community: old-secret
@@ -84,6 +85,8 @@ TEST(FleetFile, EachPrinterGetsItsSetItsRangesOrTheDefault) {
     EXPECT_EQ(secure.timeout_seconds, 3);  // the rest stays the command line's
     EXPECT_TRUE(secure.any_model);
     EXPECT_TRUE(fleet.holds_secret());
+    EXPECT_EQ(fleet.options_for("192.0.2.11").max_bindings, 128);  // GetBulk answers of its set
+    EXPECT_EQ(fleet.options_for("192.0.2.12").max_bindings, 64);
 }
 
 TEST(FleetFile, WithoutADefaultSetTheCommandLineReadsTheRest) {
@@ -203,6 +206,12 @@ TEST(FleetFile, RefusesEachMistakeWithItsLine) {
         {"credentials:\n  a:\n    version: 1\n    community: x\n    version: 3\n", "5: \"version\" is given twice"},
         {"credentials:\n  a:\n    version: 1\n    community: [x, y]\n", "4: community must be a single value"},
         {"credentials:\n  a:\n    version: 1\n    community: x\n    colour: blue\n", "5: an unknown key in the credentials \"a\" (version, community,"},
+        {"credentials:\n  a:\n    version: 1\n    community: x\n    max_bindings: 128\n",
+         "5: \"max_bindings\" is for version 2c, which reads with GetBulk"},
+        {"credentials:\n  a:\n    version: 2c\n    community: x\n    max_bindings: 300\n",
+         "5: max_bindings is a whole number from 1 to 256"},
+        {"credentials:\n  a:\n    version: 2c\n    community: x\n    max_bindings: many\n",
+         "5: max_bindings is a whole number from 1 to 256"},
         {"printers:\n  - address: 192.0.2.10\n   credentials: x\n", "3: not YAML"},
         {"- 192.0.2.10\n", "1: the fleet file is a mapping"},
         // A broadcast or multicast address would carry the community to every host.

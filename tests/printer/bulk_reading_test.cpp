@@ -6,7 +6,9 @@
 // at once before.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,25 +102,24 @@ const std::vector<std::pair<const char*, Reading>>& families() {
 }
 }  // namespace
 
-TEST(BulkReading, EveryPrinterReadsAsWithGetNext) {
-    const struct {
-        const char* name;
-        const char* address;
-    } printers[] = {
-        {"qt58", "127.0.0.2"},          {"other-vendor", "127.0.0.3"}, {"near-miss", "127.0.0.4"},
-        {"qt58-edge", "127.0.0.5"},     {"hostile", "127.0.0.6"},      {"qt58-sparse", "127.0.0.7"},
-        {"qt58-short", "127.0.0.8"},    {"qt58-busy", "127.0.0.9"},    {"inkjet", "127.0.0.10"},
-        {"qt58-refusing", "127.0.0.11"}, {"qt58-numbered", "127.0.0.20"}, {"colour-laser", "127.0.0.21"},
-        {"qt58-sjis", "127.0.0.40"},    {"utf16-laser", "127.0.0.41"},
-    };
+namespace {
+struct Printer {
+    std::string name;
+    std::string address;
+};
+
+// Each printer read as bound (SNMPv1, GetNext) and over SNMPv2c: with
+// GetBulk of few and many rows a request, and with everything read at once
+// first; every family gives the same result code and records.
+void reads_as_with_getnext(const std::vector<Printer>& printers, const char* refusing) {
     for (const auto& printer : printers) {
-        Status getnext(printer.address, -1);
+        Status getnext(printer.address.c_str(), -1);
         std::vector<std::vector<std::string>> expected;
         for (const auto& family : families()) expected.push_back(family.second(getnext.status));
         for (const std::int32_t rows : {3, 64}) {
-            Status bulk(printer.address, rows);
+            Status bulk(printer.address.c_str(), rows);
             for (std::size_t i = 0; i < families().size(); ++i) {
-                SCOPED_TRACE(std::string(printer.name) + ", " + families()[i].first + ", " + std::to_string(rows) +
+                SCOPED_TRACE(printer.name + ", " + families()[i].first + ", " + std::to_string(rows) +
                              " rows a request");
                 EXPECT_EQ(families()[i].second(bulk.status), expected[i]);
             }
@@ -131,14 +132,44 @@ TEST(BulkReading, EveryPrinterReadsAsWithGetNext) {
         // Everything read at once first: every family is answered from that
         // reading, with the same records. (qt58-refusing's genErr ends the
         // reading early: what it could not read is asked as it is read.)
-        Status at_once(printer.address, 16);
+        Status at_once(printer.address.c_str(), 16);
         std::int32_t exchanges = 0;
         const std::int32_t code = at_once.status.read_at_once(&exchanges);
-        EXPECT_TRUE(code == kOk || std::string(printer.name) == "qt58-refusing") << printer.name << ": " << code;
+        EXPECT_TRUE(code == kOk || printer.name == refusing) << printer.name << ": " << code;
         EXPECT_GT(exchanges, 0) << printer.name;
         for (std::size_t i = 0; i < families().size(); ++i) {
-            SCOPED_TRACE(std::string(printer.name) + ", " + families()[i].first + ", read at once");
+            SCOPED_TRACE(printer.name + ", " + families()[i].first + ", read at once");
             EXPECT_EQ(families()[i].second(at_once.status), expected[i]);
         }
     }
+}
+}  // namespace
+
+// Printers served by hand (bench/run_recordings_check.sh: the recordings of
+// real printers), named in TOLV_RECORDED_PRINTERS as "name=address,...".
+TEST(BulkReading, RecordedPrintersReadAsWithGetNext) {
+    const char* listed = std::getenv("TOLV_RECORDED_PRINTERS");
+    if (listed == nullptr) GTEST_SKIP() << "no TOLV_RECORDED_PRINTERS";
+    std::vector<Printer> printers;
+    std::string list = listed;
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        const std::size_t equals = entry.find('=');
+        if (equals != std::string::npos) printers.push_back({entry.substr(0, equals), entry.substr(equals + 1)});
+        start = end + 1;
+    }
+    reads_as_with_getnext(printers, "");
+}
+
+TEST(BulkReading, EveryPrinterReadsAsWithGetNext) {
+    const Printer printers[] = {
+        {"qt58", "127.0.0.2"},          {"other-vendor", "127.0.0.3"}, {"near-miss", "127.0.0.4"},
+        {"qt58-edge", "127.0.0.5"},     {"hostile", "127.0.0.6"},      {"qt58-sparse", "127.0.0.7"},
+        {"qt58-short", "127.0.0.8"},    {"qt58-busy", "127.0.0.9"},    {"inkjet", "127.0.0.10"},
+        {"qt58-refusing", "127.0.0.11"}, {"qt58-numbered", "127.0.0.20"}, {"colour-laser", "127.0.0.21"},
+        {"qt58-sjis", "127.0.0.40"},    {"utf16-laser", "127.0.0.41"},
+    };
+    reads_as_with_getnext({std::begin(printers), std::end(printers)}, "qt58-refusing");
 }

@@ -3,15 +3,19 @@
 the agent and its answer back, writes a line per request (its PDU type and
 first OID) to a log, and can play an agent that does not take GetBulk:
 it drops GetBulkRequests (--refuse-bulk drop: the client times out) or
-answers them with genErr (--refuse-bulk genErr).
+answers them with genErr (--refuse-bulk genErr); or an agent that goes
+silent after a GetBulk it would have to cut (--refuse-bulk silent: a
+GetBulk asking for more than 64 bindings gets no answer, and neither does
+any request in the 2 seconds after it).
 
-    snmp_proxy.py LISTEN_ADDRESS LISTEN_PORT AGENT_ADDRESS AGENT_PORT LOG [--refuse-bulk drop|genErr]
+    snmp_proxy.py LISTEN_ADDRESS LISTEN_PORT AGENT_ADDRESS AGENT_PORT LOG [--refuse-bulk drop|genErr|silent]
 
 Runs until stopped (by its PID).
 """
 import select
 import socket
 import sys
+import time
 
 TYPES = {0xA0: "get", 0xA1: "getnext", 0xA3: "set", 0xA5: "getbulk"}
 
@@ -85,6 +89,20 @@ def gen_err(message):
     return tlv(0x30, version + community + tlv(0xA2, body))
 
 
+def bulk_bindings(pdu):
+    """The bindings a GetBulkRequest asks for: non-repeaters, plus the others times max-repetitions."""
+    fields = pdu_fields(pdu)
+    non_repeaters = int.from_bytes(fields[1][1][2:], "big")
+    repetitions = int.from_bytes(fields[2][1][2:], "big")
+    varbinds = fields[3][1]
+    _, at, end = read_tlv(varbinds, 0)
+    count = 0
+    while at < end:
+        _, _, at = read_tlv(varbinds, at)
+        count += 1
+    return min(non_repeaters, count) + max(count - non_repeaters, 0) * repetitions
+
+
 def main():
     listen = (sys.argv[1], int(sys.argv[2]))
     agent = (sys.argv[3], int(sys.argv[4]))
@@ -93,6 +111,7 @@ def main():
     front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     front.bind(listen)
     backs = {}  # client address -> its socket towards the agent
+    silent_until = 0.0
     while True:
         readable, _, _ = select.select([front, *backs.values()], [], [])
         for sock in readable:
@@ -105,6 +124,11 @@ def main():
                 except (IndexError, ValueError):
                     kind = "?"
                 if kind == "getbulk" and refuse == "drop":
+                    continue
+                if refuse == "silent" and kind == "getbulk" and bulk_bindings(pdu) > 64:
+                    silent_until = time.monotonic() + 2
+                if time.monotonic() < silent_until:
+                    log.write("(silent)\n")
                     continue
                 if kind == "getbulk" and refuse == "genErr":
                     front.sendto(gen_err(message), client)

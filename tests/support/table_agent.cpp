@@ -22,6 +22,19 @@ std::vector<std::uint32_t> arcs(const std::string& oid) {
 bool under(const std::string& oid, const std::string& prefix) {
     return oid == prefix || oid.rfind(prefix + ".", 0) == 0;
 }
+
+// The next row of an endless table: row 1 of a column, row n + 1 after n.
+std::string endless_next(const std::string& oid, const std::string& entry) {
+    std::vector<std::uint32_t> next = arcs(oid);
+    if (next.size() <= arcs(entry).size() + 1) {
+        next.push_back(1);
+    } else {
+        ++next.back();
+    }
+    std::string text;
+    for (const std::uint32_t arc : next) text += (text.empty() ? "" : ".") + std::to_string(arc);
+    return text;
+}
 }  // namespace
 
 TableAgent::TableAgent(FakeNetwork& network, const std::map<std::string, std::string>& objects, bool v1_end)
@@ -106,7 +119,13 @@ std::vector<Datagram> TableAgent::answer_bulk(const Datagram& sent, const Reques
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t i = 0; i < columns; ++i) {
             if (bulk_cut_ != 0 && reply.bindings.size() == bulk_cut_) break;
-            const auto found = objects_.upper_bound(arcs(at[i]));
+            if (!endless_.empty() && under(at[i], endless_)) {
+                at[i] = endless_next(at[i], endless_);
+                reply.bindings.emplace_back(at[i], "1");
+                reply.tags.push_back(2);
+                continue;
+            }
+            const auto found = walk_next(at[i]);
             if (found == objects_.end()) {
                 reply.bindings.emplace_back(at[i], "");
                 reply.tags.push_back(pms_tag::kEndOfMibView);
@@ -118,7 +137,46 @@ std::vector<Datagram> TableAgent::answer_bulk(const Datagram& sent, const Reques
             reply.tags.push_back(found->second.second.tag);
         }
     }
+    break_answer(request, reply);
     return {{sent.host, sent.port, response_to(request, reply)}};
+}
+
+std::map<std::vector<std::uint32_t>, std::pair<std::string, TableAgent::Object>>::const_iterator
+TableAgent::walk_next(const std::string& oid) const {
+    auto found = objects_.upper_bound(arcs(oid));
+    while (found != objects_.end() && hidden_.count(found->second.first) != 0) ++found;
+    return found;
+}
+
+void TableAgent::break_answer(const Request& request, Answer& reply) const {
+    if (bulk_fault_ == BulkFault::kNone) return;
+    const std::size_t columns = request.oids.size();
+    for (std::size_t i = 0; i < columns; ++i) {
+        if (!under(request.oids[i], broken_column_)) continue;
+        const std::size_t first = i, second = columns + i;
+        if (second >= reply.bindings.size()) continue;
+        switch (bulk_fault_) {
+            case BulkFault::kRepeat:
+                reply.bindings[second] = reply.bindings[first];
+                reply.tags[second] = reply.tags[first];
+                break;
+            case BulkFault::kBackwards:
+                reply.bindings[second].first = request.oids[i];
+                break;
+            case BulkFault::kEndOfView:
+                for (std::size_t k = second; k < reply.bindings.size(); k += columns) {
+                    reply.bindings[k] = {request.oids[i], ""};
+                    reply.tags[k] = pms_tag::kEndOfMibView;
+                }
+                break;
+            case BulkFault::kNoSuchInstance:
+                reply.bindings[second].second = "";
+                reply.tags[second] = pms_tag::kNoSuchInstance;
+                break;
+            case BulkFault::kNone:
+                break;
+        }
+    }
 }
 
 std::vector<Datagram> TableAgent::answer(const Datagram& sent) {
@@ -127,26 +185,19 @@ std::vector<Datagram> TableAgent::answer(const Datagram& sent) {
     for (const std::string& prefix : silent_) {
         if (!request.oids.empty() && under(request.oids.front(), prefix)) return {};
     }
+    if (most_oids_ != 0 && request.oids.size() > most_oids_) return {{sent.host, sent.port, failed(request, 0)}};
     if (request.type == pms_pdu_type::kGetBulkRequest) return answer_bulk(sent, request);
     Answer reply;
     for (std::size_t i = 0; i < request.oids.size(); ++i) {
         const std::string& oid = request.oids[i];
         if (request.type == pms_pdu_type::kGetNextRequest && !endless_.empty() && under(oid, endless_)) {
-            std::vector<std::uint32_t> next = arcs(oid);
-            if (next.size() <= arcs(endless_).size() + 1) {
-                next.push_back(1);
-            } else {
-                ++next.back();
-            }
-            std::string text;
-            for (const std::uint32_t arc : next) text += (text.empty() ? "" : ".") + std::to_string(arc);
-            reply.bindings.emplace_back(text, "1");
+            reply.bindings.emplace_back(endless_next(oid, endless_), "1");
             reply.tags.push_back(2);
             continue;
         }
-        auto found = objects_.end();
+        auto found = objects_.cend();
         if (request.type == pms_pdu_type::kGetNextRequest) {
-            found = objects_.upper_bound(arcs(oid));
+            found = walk_next(oid);
         } else {
             found = objects_.find(arcs(oid));
         }

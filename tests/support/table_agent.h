@@ -38,8 +38,9 @@ public:
     void remove(const std::string& oid);
     // Requests whose first OID lies under `prefix` get no answer.
     void silent_under(const std::string& prefix) { silent_.push_back(prefix); }
-    // A table entry whose rows never end: GetNext of a column under `entry`
-    // answers its row 1, of row n the row n + 1 (INTEGER 1 each).
+    // A table entry whose rows never end: GetNext (and each row of a
+    // GetBulk) of a column under `entry` answers its row 1, of row n the
+    // row n + 1 (INTEGER 1 each).
     void endless_under(const std::string& entry) { endless_ = entry; }
     // GetBulk as agents answer it when it does not fit their message: at
     // most `bindings` bindings an answer (cut short), or tooBig when the
@@ -55,12 +56,25 @@ public:
     }
 
     // Agents that take at most `oids` OIDs a GetBulk answer a larger one
-    // with genErr.
+    // with genErr; refuse_over: any request (Get, GetNext, GetBulk).
     void refuse_bulk_over(std::size_t oids) { bulk_most_oids_ = oids; }
+    void refuse_over(std::size_t oids) { most_oids_ = oids; }
+    // An object that walks (GetNext, GetBulk) pass over, but a Get answers.
+    void hide_from_walks(const std::string& oid) { hidden_.insert(oid); }
 
     // An object the agent fails to read: a GetNext or GetBulk whose answer
     // would hold it gets genErr instead.
     void fail_at(const std::string& oid) { failing_.insert(oid); }
+
+    // GetBulk answers that break the protocol in the column asked under
+    // `column` (GetNext reads it right): its second row repeats the first,
+    // goes back to the OID asked, is endOfMibView (and so are the rows
+    // after it), or is noSuchInstance.
+    enum class BulkFault { kNone, kRepeat, kBackwards, kEndOfView, kNoSuchInstance };
+    void break_bulk(BulkFault fault, const std::string& column) {
+        bulk_fault_ = fault;
+        broken_column_ = column;
+    }
 
     std::vector<Request> requests;
 
@@ -83,7 +97,15 @@ private:
     std::size_t bulk_refused_after_ = 0;
     std::size_t bulk_requests_ = 0;
     std::size_t bulk_most_oids_ = 0;  // 0: no limit
+    std::size_t most_oids_ = 0;       // 0: no limit
+    std::set<std::string> hidden_;
+    // The first object after `oid` that walks show.
+    std::map<std::vector<std::uint32_t>, std::pair<std::string, Object>>::const_iterator walk_next(
+        const std::string& oid) const;
     std::function<void(Datagram&)> change_;
+    BulkFault bulk_fault_ = BulkFault::kNone;
+    std::string broken_column_;
+    void break_answer(const Request& request, Answer& reply) const;
 };
 
 }  // namespace tolv::testing

@@ -36,7 +36,7 @@ class Version2c(unittest.TestCase):
 
 
 class ServeRemembersARefusal(unittest.TestCase):
-    def poll_through_relay(self, refusal):
+    def poll_through_relay(self, refusal, options=()):
         folder = tempfile.mkdtemp(prefix="tolv-bulk-")
         relay_log = os.path.join(folder, "relay.log")
         relay = subprocess.Popen([sys.executable, PROXY, RELAY, "161", OTHER_VENDOR, "161", relay_log,
@@ -51,7 +51,7 @@ class ServeRemembersARefusal(unittest.TestCase):
             out.write(f"{RELAY}\n{INKJET}\n")
         serve_log = open(os.path.join(folder, "serve.log"), "w+")
         serve = subprocess.Popen([TOLV, "serve", "--no-discovery", "--printers", listing, "--interval", "1",
-                                  "--listen", "127.0.0.1:18641", "-v", "2c", "-t", "0.5", "-r", "0"],
+                                  "--listen", "127.0.0.1:18641", "-v", "2c", "-t", "0.5", "-r", "0", *options],
                                  stdout=serve_log, stderr=subprocess.STDOUT)
         bulk_by_poll = []  # GetBulk requests the relay saw during each poll
         try:
@@ -81,15 +81,70 @@ class ServeRemembersARefusal(unittest.TestCase):
         return log.read()
 
     def test_a_printer_that_refuses_getbulk_is_read_with_getnext_from_then_on(self):
-        for refusal in ("drop", "genErr"):
+        # A printer that goes silent for a while after a GetBulk it would
+        # have to cut (asked with a budget above its 64 bindings) is one too.
+        for refusal, options, said in (("drop", (), "no answer to GetBulk"), ("genErr", (), "refused GetBulk"),
+                                       ("silent", ("--max-bindings", "256"), "no answer to GetBulk")):
             with self.subTest(refusal=refusal):
-                log, bulk_by_poll = self.poll_through_relay(refusal)
+                log, bulk_by_poll = self.poll_through_relay(refusal, options)
                 # Said once, for the refusing printer only; it answered every poll.
-                self.assertEqual(re.findall(r"^Printer (\S+): refused GetBulk", log, re.M), [RELAY])
+                self.assertEqual(re.findall(rf"^Printer (\S+): {said}", log, re.M), [RELAY])
                 # Its first table asked with GetBulk once (the relay refused
                 # it), GetNext from then on: none in the later polls.
                 self.assertGreaterEqual(bulk_by_poll[0], 1)
                 self.assertEqual(bulk_by_poll[1:], [0, 0])
+
+
+class FragileAgentKeepsAnswering(unittest.TestCase):
+    """snmpsimd in its SNMPv1/v2c mode with its default limit (64 bindings an
+    answer) stops answering anyone once it must cut a GetBulk answer: the
+    simulated printer that goes silent after a GetBulk it would have to cut.
+    tolv's default budget never asks it to."""
+    ADDRESS = "127.0.0.62"
+    AGENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "agent.sh")
+    PRINTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "printers", "qt58")
+
+    def answers(self):
+        return subprocess.run(["snmpget", "-v2c", "-c", "public", "-t", "1", "-r", "1", self.ADDRESS,
+                               "1.3.6.1.2.1.1.5.0"], capture_output=True).returncode == 0
+
+    def test_polls_over_snmpv2c_leave_it_answering(self):
+        folder = tempfile.mkdtemp(prefix="tolv-fragile-")
+        os.chmod(folder, 0o755)  # the agent runs as nobody
+        state = os.path.join(folder, "agent")
+        subprocess.run([self.AGENT, "start", state, self.ADDRESS, "161", self.PRINTER, "--v2c-arch"], check=True,
+                       capture_output=True)
+        try:
+            status = tolv_json("status", self.ADDRESS, "-v", "2c", "-t", "2", "-r", "0")
+            self.assertTrue(status["inputTrays"])
+            self.assertTrue(self.answers())
+            listing = os.path.join(folder, "printers.txt")
+            with open(listing, "w") as out:
+                out.write(f"{self.ADDRESS}\n")
+            serve_log = open(os.path.join(folder, "serve.log"), "w+")
+            serve = subprocess.Popen([TOLV, "serve", "--no-discovery", "--printers", listing, "--interval", "1",
+                                      "--listen", "127.0.0.1:18642", "-v", "2c", "-t", "2", "-r", "0"],
+                                     stdout=serve_log, stderr=subprocess.STDOUT)
+            try:
+                deadline = time.monotonic() + 60
+                while not re.search(r"^Poll 2: 1 of 1 printers answered", ServeRemembersARefusal.read(serve_log),
+                                    re.M):
+                    self.assertIsNone(serve.poll())
+                    self.assertLess(time.monotonic(), deadline, ServeRemembersARefusal.read(serve_log))
+                    time.sleep(0.05)
+            finally:
+                serve.terminate()
+                serve.wait()
+                serve_log.close()
+            self.assertTrue(self.answers())
+            # The agent is the fragile kind: a budget above its limit
+            # silences it for good.
+            subprocess.run([TOLV, "status", self.ADDRESS, "-v", "2c", "-t", "1", "-r", "0", "--max-bindings", "256"],
+                           capture_output=True, timeout=120)
+            self.assertFalse(self.answers())
+        finally:
+            subprocess.run([self.AGENT, "stop", state], check=True)
+            subprocess.run(["rm", "-rf", folder], check=True)
 
 
 if __name__ == "__main__":

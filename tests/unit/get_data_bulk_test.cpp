@@ -4,6 +4,7 @@
 // with GetNext without losing or repeating a row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,7 +168,7 @@ TEST(GetDataBulk, RowsAskedFollowTheAgent) {
         Fit fit;
         std::vector<std::int32_t> asked;  // max-repetitions of each request
     } cases[] = {
-        {{"all at once", 64}, {64}},
+        {{"64 rows asked: 32 of two columns, the budget of 64 bindings", 64}, {32, 32}},
         {{"16 rows a request", 16}, {16, 16, 16}},
         {{"tooBig above 20 bindings", 16, 0, 20}, {16, 8, 8, 8, 8, 8, 8}},
         {{"cut short at 12 bindings", 16, 12}, {16, 6, 6, 6, 6, 6, 6}},
@@ -304,4 +305,115 @@ TEST(GetDataBulk, TableReadingIsChosenPerObject) {
     EXPECT_EQ(v3->init("10.0.0.7", P::IPv4, 161, 2, "user", 0, 0, 0, nullptr, nullptr, nullptr, 1000, 0, 0), kOk);
     EXPECT_EQ(v3->set_table_reading(16), kErrBadArgument);
     EXPECT_EQ(v3->get_table_reading(), -1);
+}
+
+// No GetBulk asks for an answer of more bindings (columns times rows) than
+// the object's budget: 64 unless raised, so that an agent that takes no
+// more never has to cut one. The rows are the same whatever the budget.
+TEST(GetDataBulk, EveryGetBulkStaysWithinTheBindingBudget) {
+    std::vector<std::string> columns, objects;
+    for (int column = 2; column <= 7; ++column) {
+        columns.push_back(kSupplies + std::to_string(column));
+        const auto rows = rows_of(columns.back(), 1, 40);
+        objects.insert(objects.end(), rows.begin(), rows.end());
+    }
+    const Shape wide = {"six columns of forty rows", columns, objects};
+    const Rows expected = getnext_rows(wide);
+    const struct {
+        std::int32_t budget;  // 0: as created
+        std::size_t most;
+    } budgets[] = {{0, 64}, {20, 20}, {256, 256}, {1, 6}};  // one row of every column at least
+    std::size_t requests_at_64 = 0;
+    for (const auto& b : budgets) {
+        SCOPED_TRACE(b.budget);
+        FakeNetwork network;
+        TableAgent agent(network);
+        serve(agent, wide);
+        auto data = reader(wide, 64);
+        if (b.budget != 0) {
+            EXPECT_EQ(data->set_bulk_bindings(b.budget), kOk);
+        }
+        RowTexts visitor;
+        EXPECT_EQ(data->get_table(&visitor, false), kOk);
+        EXPECT_EQ(visitor.rows, expected);
+        std::size_t widest = 0;
+        for (const Request& request : agent.requests) {
+            ASSERT_EQ(request.type, pms_pdu_type::kGetBulkRequest);
+            widest = std::max(widest, request.oids.size() * static_cast<std::size_t>(request.max_repetitions));
+        }
+        EXPECT_LE(widest, b.most);
+        if (b.budget == 0) requests_at_64 = agent.requests.size();
+        if (b.budget == 256) {
+            EXPECT_LT(agent.requests.size(), requests_at_64);
+        }
+    }
+    auto data = reader(wide, 16);
+    EXPECT_EQ(data->set_bulk_bindings(0), kErrBadArgument);
+    EXPECT_EQ(data->set_bulk_bindings(IPmcGetData::kMaxBulkBindings + 1), kErrBadArgument);
+}
+
+// GetBulk answers that break the protocol in one column: the walk goes on
+// with GetNext and loses nothing, and the agent is still read with GetBulk
+// for its other tables.
+TEST(GetDataBulk, ABrokenAnswerIsReadOnWithGetNext) {
+    using Fault = TableAgent::BulkFault;
+    const std::pair<const char*, Fault> faults[] = {{"a repeated OID", Fault::kRepeat},
+                                                    {"an OID going backwards", Fault::kBackwards},
+                                                    {"endOfMibView inside the column", Fault::kEndOfView},
+                                                    {"noSuchInstance inside the column", Fault::kNoSuchInstance}};
+    for (const Shape& shape : {shapes()[0], shapes()[2], shapes()[7], shapes()[9]}) {
+        const Rows expected = getnext_rows(shape);
+        for (const auto& [what, fault] : faults) {
+            for (const std::string& column : {shape.columns.front(), shape.columns.back()}) {
+                // endOfMibView in the last column of a table at the end of
+                // the view is that end, as far as any answer can show.
+                const bool objects_after = shape.objects.back().rfind(shape.columns.back(), 0) != 0;
+                if (fault == Fault::kEndOfView && column == shape.columns.back() && !objects_after) continue;
+                SCOPED_TRACE(std::string(shape.what) + ", " + what + " in " + column);
+                FakeNetwork network;
+                TableAgent agent(network);
+                serve(agent, shape);
+                agent.break_bulk(fault, column);
+                auto data = reader(shape, 16);
+                RowTexts visitor;
+                EXPECT_EQ(data->get_table(&visitor, shape.every_column), kOk);
+                EXPECT_EQ(visitor.rows, expected);
+                EXPECT_EQ(data->get_table_reading(), 16);
+            }
+        }
+    }
+}
+
+// An agent whose objects change between two requests and that cuts its
+// answers anywhere in a row: each row holds its columns of one moment.
+TEST(GetDataBulk, NoRowMixesTwoMoments) {
+    const std::vector<std::string> columns = {kSupplies + "5", kSupplies + "6", kSupplies + "9"};
+    for (const std::size_t cut : {std::size_t{7}, std::size_t{50}, std::size_t{64}}) {
+        SCOPED_TRACE(cut);
+        FakeNetwork network;
+        TableAgent agent(network);
+        int moment = 0;
+        const auto put_all = [&] {
+            for (const std::string& column : columns) {
+                for (int row = 1; row <= 30; ++row) {
+                    agent.put(column + ".1." + std::to_string(row), "moment " + std::to_string(moment));
+                }
+            }
+        };
+        put_all();
+        agent.change_answers([&](Datagram&) {
+            ++moment;
+            put_all();
+        });
+        agent.cut_bulk_at(cut);
+        auto data = reader({"", columns, {}}, 64);
+        EXPECT_EQ(data->set_bulk_bindings(256), kOk);
+        RowTexts visitor;
+        EXPECT_EQ(data->get_table(&visitor, false), kOk);
+        EXPECT_EQ(visitor.rows.size(), 30u);
+        for (const auto& row : visitor.rows) {
+            const std::string first = row.front().substr(row.front().find('='));
+            for (const std::string& value : row) EXPECT_EQ(value.substr(value.find('=')), first) << value;
+        }
+    }
 }

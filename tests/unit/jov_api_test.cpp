@@ -122,6 +122,7 @@ std::vector<Call> calls() {
         {"ReadStatusAtOnce null count", [](void* h) { return JOVReadStatusAtOnce(h, nullptr); }, -2, -2},
         {"ReadStatusAtOnce", [](void* h) { return JOVReadStatusAtOnce(h, &number); }, -2, -8},
         {"ForgetStatusReading", [](void* h) { return JOVForgetStatusReading(h); }, -2, -8},
+        {"SetBulkBindings", [](void* h) { return JOVSetBulkBindings(h, 64); }, -2, -8},
     };
 }
 }  // namespace

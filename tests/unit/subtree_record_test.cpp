@@ -26,6 +26,8 @@ const std::string kSupplies = "1.3.6.1.2.1.43.11.1.1.";
 const std::string kAlerts = "1.3.6.1.2.1.43.18.1.1.";
 const std::string kJobs = "1.3.6.1.4.1.46712.8.59.6.1.1.";
 
+using Rows = std::vector<std::vector<std::string>>;
+
 // Scalars, a column skipping rows, a table after them, an empty table, and
 // a subtree past the end of the agent's view.
 void serve(TableAgent& agent) {
@@ -78,6 +80,9 @@ Reading get(std::string oid) {
     };
 }
 
+// The first ones are answered from a record of kRoots; the Gets of
+// instances the walk did not see are the agent's to answer.
+constexpr std::size_t kAnsweredFromTheRecord = 6;
 const std::vector<std::pair<const char*, Reading>>& readings() {
     static const std::vector<std::pair<const char*, Reading>> all = {
         {"the supplies' columns", table({kSupplies + "5", kSupplies + "9"})},
@@ -132,12 +137,12 @@ TEST(SubtreeRecord, AnswersAreTheAgentsWithoutAnExchange) {
         EXPECT_EQ(record->get_complete_count(), kRoots.size());
         EXPECT_EQ(record->get_exchange_count(), fitted.requests.size());
         for (const Request& request : fitted.requests) EXPECT_EQ(request.type, pms_pdu_type::kGetBulkRequest);
-        const std::size_t exchanged = fitted.requests.size();
         for (std::size_t i = 0; i < readings().size(); ++i) {
             SCOPED_TRACE(readings()[i].first);
+            const std::size_t exchanged = fitted.requests.size();
             EXPECT_EQ(readings()[i].second(record.get()), expected[i]);
+            EXPECT_EQ(fitted.requests.size() - exchanged, i < kAnsweredFromTheRecord ? 0u : 1u);
         }
-        EXPECT_EQ(fitted.requests.size(), exchanged);
     }
     // Every subtree in one request when the agent takes it.
     FakeNetwork roomy_network;
@@ -147,7 +152,7 @@ TEST(SubtreeRecord, AnswersAreTheAgentsWithoutAnExchange) {
     EXPECT_EQ(roomy.requests.size(), 1u);
 }
 
-// An agent that fails part-way: the subtree it cannot give, even alone, is
+// An agent that fails part-way: the table it cannot give, even alone, is
 // left unread and the others read on; they are answered from the record,
 // the one left (and a request that mixes both) by the agent.
 TEST(SubtreeRecord, WhatTheAgentFailedIsAskedOfIt) {
@@ -160,7 +165,7 @@ TEST(SubtreeRecord, WhatTheAgentFailedIsAskedOfIt) {
     auto record = own(reader(16, kRoots)->record_subtrees(&code));
     EXPECT_EQ(code, kOk);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->get_complete_count(), kRoots.size() - 1);
+    EXPECT_EQ(record->get_complete_count(), kRoots.size() - 2);  // the supplies' two columns
 
     const std::size_t before = agent.requests.size();
     EXPECT_EQ(table({kSystem + "1", kSystem + "5"})(record.get()).front(), "0");
@@ -201,20 +206,28 @@ TEST(SubtreeRecord, WhatItCannotVouchForGoesToTheAgent) {
     const struct {
         const char* what;
         std::function<void(TableAgent&)> agent;
-        std::uint32_t unread;  // subtrees left unread
+        std::uint32_t unread;  // subtrees left unread (a table's columns together)
         std::function<Owned<IPmcGetData>()> request;  // made for the record's agent unless it says otherwise
     } cases[] = {
         {"an exception inside a column",
-         [](TableAgent& agent) { agent.put(kSupplies + "5.1.3", "", pms_tag::kNoSuchInstance); }, 1,
+         [](TableAgent& agent) { agent.put(kSupplies + "5.1.3", "", pms_tag::kNoSuchInstance); }, 2,
          [] { return reader(16, {kSupplies + "5.1.4"}, false); }},
         {"an object the agent fails to read past a column (the others read on)",
          [](TableAgent& agent) {
              agent.put(kSupplies + "6.1.1", "x");
              agent.fail_at(kSupplies + "6.1.1");
          },
-         1, [] { return reader(16, {kSupplies + "5.1.2"}, false); }},
+         2, [] { return reader(16, {kSupplies + "5.1.2"}, false); }},
         {"a Get of a root itself (the walk reads below it)", [](TableAgent&) {}, 0,
          [] { return reader(16, {kSystem + "5"}, false); }},
+        {"the same agent over SNMPv1", [](TableAgent&) {}, 0,
+         [] { return reader(-1, {kSupplies + "5.1.2"}, false); }},
+        {"a Get of an instance the walk did not see (the agent has it)",
+         [](TableAgent& agent) {
+             agent.put(kSupplies + "9.1.2", "70", pms_tag::kInteger);
+             agent.hide_from_walks(kSupplies + "9.1.2");
+         },
+         0, [] { return reader(16, {kSupplies + "9.1.2"}, false); }},
         {"another agent",
          [](TableAgent&) {}, 0,
          [] {
@@ -246,5 +259,194 @@ TEST(SubtreeRecord, WhatItCannotVouchForGoesToTheAgent) {
         char text[256];
         data->get_text(text, sizeof text);
         EXPECT_EQ(agent.requests.size(), before + 1);
+    }
+}
+
+// The reading at once asks no answer of more bindings than the object's
+// budget (64 unless raised), however many subtrees it reads.
+TEST(SubtreeRecord, EveryRequestStaysWithinTheBindingBudget) {
+    for (const std::int32_t budget : {0, 10, 256}) {
+        SCOPED_TRACE(budget);
+        FakeNetwork network;
+        TableAgent agent(network);
+        serve(agent);
+        std::vector<std::string> roots = kRoots;
+        for (int table = 1; table <= 70; ++table) {  // more tables than the budget
+            roots.push_back("1.3.6.1.4.1.46712.8.90." + std::to_string(table) + ".1.1");
+            for (int row = 1; row <= 3; ++row) agent.put(roots.back() + "." + std::to_string(row), "x");
+        }
+        auto data = reader(64, roots);
+        if (budget != 0) {
+            EXPECT_EQ(data->set_bulk_bindings(budget), kOk);
+        }
+        std::int32_t code = -1;
+        auto record = own(data->record_subtrees(&code));
+        EXPECT_EQ(code, kOk);
+        EXPECT_EQ(record->get_complete_count(), roots.size());
+        for (const Request& request : agent.requests) {
+            EXPECT_LE(request.oids.size() * static_cast<std::size_t>(request.max_repetitions),
+                      static_cast<std::size_t>(budget == 0 ? 64 : budget));
+        }
+    }
+}
+
+namespace {
+// Rows of `columns` read through the record (the agent answers what it
+// does not hold), each row's values as texts.
+Rows rows_through(const IPmcSubtreeRecord* record, const std::vector<std::string>& columns) {
+    auto data = reader(16, columns);
+    data->answer_from(record);
+    RowTexts visitor;
+    EXPECT_EQ(data->get_table(&visitor, false), kOk);
+    return visitor.rows;
+}
+}  // namespace
+
+// An agent whose objects all change between two requests (every answer is
+// a new moment) and that fits its answers its own way: each row read at
+// once, through the record or from the agent, holds its columns of one
+// moment, and every row is there.
+TEST(SubtreeRecord, NoRowMixesTwoMoments) {
+    const std::string trays = "1.3.6.1.2.1.43.8.2.1.";
+    const std::vector<std::vector<std::string>> tables = {
+        {trays + "2", trays + "3", trays + "4", trays + "9", trays + "12", trays + "13"},
+        {kSupplies + "5", kSupplies + "6", kSupplies + "9"},
+        {kAlerts + "2", kAlerts + "4", kAlerts + "7", kAlerts + "8"},
+    };
+    const std::size_t rows_of_table[] = {12, 30, 5};
+    const struct {
+        const char* what;
+        std::int32_t budget;  // 0: as created
+        std::size_t cut_at;
+        std::size_t most_oids;
+    } fits[] = {
+        {"answers cut at 64 bindings, asked up to 256", 256, 64, 0},
+        {"answers cut at 50 bindings", 0, 50, 0},
+        {"genErr for more than 5 OIDs", 0, 0, 5},
+        {"cut at 40, genErr for more than 8 OIDs, asked up to 256", 256, 40, 8},
+    };
+    for (const auto& fit : fits) {
+        SCOPED_TRACE(fit.what);
+        FakeNetwork network;
+        TableAgent agent(network);
+        int moment = 0;
+        const auto put_all = [&] {
+            for (std::size_t t = 0; t < tables.size(); ++t) {
+                for (const std::string& column : tables[t]) {
+                    for (std::size_t row = 1; row <= rows_of_table[t]; ++row) {
+                        agent.put(column + ".1." + std::to_string(row), "moment " + std::to_string(moment));
+                    }
+                }
+            }
+        };
+        put_all();
+        agent.change_answers([&](Datagram&) {
+            ++moment;
+            put_all();
+        });
+        agent.cut_bulk_at(fit.cut_at);
+        agent.refuse_bulk_over(fit.most_oids);
+        std::vector<std::string> roots;
+        for (const auto& table : tables) roots.insert(roots.end(), table.begin(), table.end());
+        auto data = reader(64, roots);
+        if (fit.budget != 0) {
+            EXPECT_EQ(data->set_bulk_bindings(fit.budget), kOk);
+        }
+        auto record = own(data->record_subtrees(nullptr));
+        ASSERT_NE(record, nullptr);
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            SCOPED_TRACE(tables[t].front());
+            const Rows rows = rows_through(record.get(), tables[t]);
+            EXPECT_EQ(rows.size(), rows_of_table[t]);
+            for (const auto& row : rows) {
+                const std::string first = row.front().substr(row.front().find('='));
+                for (const std::string& value : row) EXPECT_EQ(value.substr(value.find('=')), first) << value;
+            }
+        }
+    }
+}
+
+// GetBulk answers that break the protocol in one column: the record leaves
+// that table to the agent, whose table walk goes on with GetNext; every
+// reading gives what GetNext reads.
+TEST(SubtreeRecord, ABrokenAnswerLosesNothing) {
+    using Fault = TableAgent::BulkFault;
+    const std::pair<const char*, Fault> faults[] = {{"a repeated OID", Fault::kRepeat},
+                                                    {"an OID going backwards", Fault::kBackwards},
+                                                    {"endOfMibView inside the column", Fault::kEndOfView},
+                                                    {"noSuchInstance inside the column", Fault::kNoSuchInstance}};
+    std::vector<std::vector<std::string>> expected;
+    {
+        FakeNetwork network;
+        TableAgent agent(network);
+        serve(agent);
+        for (const auto& reading : readings()) expected.push_back(reading.second(nullptr));
+    }
+    for (const auto& [what, fault] : faults) {
+        for (const std::string& column : {kSupplies + "5", kSupplies + "9"}) {
+            SCOPED_TRACE(std::string(what) + " in " + column);
+            FakeNetwork network;
+            TableAgent agent(network);
+            serve(agent);
+            agent.break_bulk(fault, column);
+            auto record = own(reader(16, kRoots)->record_subtrees(nullptr));
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->get_complete_count(), kRoots.size() - 2);  // the supplies' two columns
+            for (std::size_t i = 0; i < readings().size(); ++i) {
+                SCOPED_TRACE(readings()[i].first);
+                EXPECT_EQ(readings()[i].second(record.get()), expected[i]);
+            }
+        }
+    }
+}
+
+// A column that never ends stops at the row bound set, in a few exchanges,
+// and is left to the agent; the others are read whole.
+TEST(SubtreeRecord, ANeverEndingColumnStopsAtTheRowBound) {
+    FakeNetwork network;
+    TableAgent agent(network);
+    serve(agent);
+    const std::string endless = "1.3.6.1.4.1.46712.8.50.1.1";  // before the jobs, the view's end
+    agent.endless_under(endless);
+    std::vector<std::string> roots = kRoots;
+    roots.push_back(endless + ".3");
+    auto data = reader(64, roots);
+    EXPECT_EQ(data->set_subtree_rows(4096), kOk);
+    std::int32_t code = -1;
+    auto record = own(data->record_subtrees(&code));
+    EXPECT_EQ(code, kOk);
+    EXPECT_EQ(record->get_complete_count(), kRoots.size());
+    EXPECT_LE(record->get_exchange_count(), 4096u / 64 + 8);
+    EXPECT_EQ(data->set_subtree_rows(0), kErrBadArgument);
+}
+
+// An agent that fails every request of more OIDs than it takes: a reading
+// through the record gives the codes and rows of the same reading made of
+// the agent alone, wide or narrow.
+TEST(SubtreeRecord, ARefusingAgentReadsAsWithoutTheRecord) {
+    std::vector<std::string> columns;
+    for (int column = 2; column <= 7; ++column) columns.push_back("1.3.6.1.2.1.43.9.2.1." + std::to_string(column));
+    const auto read = [&](const std::vector<std::string>& asked, const IPmcSubtreeRecord* record) {
+        auto data = reader(16, asked);
+        data->answer_from(record);
+        RowTexts visitor;
+        std::vector<std::string> out{std::to_string(data->get_table(&visitor, false))};
+        for (const auto& row : visitor.rows) out.insert(out.end(), row.begin(), row.end());
+        return out;
+    };
+    for (std::size_t width = 1; width <= columns.size(); ++width) {
+        SCOPED_TRACE(width);
+        const std::vector<std::string> asked(columns.begin(), columns.begin() + static_cast<long>(width));
+        FakeNetwork network;
+        TableAgent agent(network);
+        serve(agent);
+        for (const std::string& column : columns) agent.put(column + ".1.1", "7", pms_tag::kInteger);
+        agent.refuse_over(4);
+        const auto alone = read(asked, nullptr);
+        std::vector<std::string> roots = kRoots;
+        roots.insert(roots.end(), columns.begin(), columns.end());
+        auto record = own(reader(16, roots)->record_subtrees(nullptr));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(read(asked, record.get()), alone);
     }
 }

@@ -59,7 +59,11 @@ Commands::Commands(CLI::App& app) {
                     print_options);
     CLI::App* status = printer_command(
         app, "status", "identity, state and errors, page counters, supplies, trays, alerts, storage and devices",
-        [this](PrinterSession& s) { return read_status(s, low_percent_ / 100.0); }, print_status);
+        [this](PrinterSession& s) {
+            s.read_at_once();  // SNMPv2c: the whole status in a few exchanges
+            return read_status(s, low_percent_ / 100.0);
+        },
+        print_status);
     status->add_flag("--any-model", options_.any_model,
                      "read any maker's printer through the standard MIBs (every supply it lists)");
     status->add_option("--low", low_percent_, "a supply at or below this percentage reads as low")

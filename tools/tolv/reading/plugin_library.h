@@ -23,7 +23,7 @@ namespace tolv::tool {
     X(JOVGetCharSet) X(JOVFindDeviceAnyModel) X(JOVInitDeviceAnyModel) X(JOVGetNumberOfSupplyInfo)              \
     X(JOVGetSupplyInfo) X(JOVGetIdentityInfo) X(JOVGetNumberOfMarkerInfo) X(JOVGetMarkerInfo)                    \
     X(JOVGetSupplyDetailInfo) X(JOVGetNumberOfAlertDetailInfo) X(JOVGetAlertDetailInfo) X(JOVGetRecordText)     \
-    X(JOVSetTableReading) X(JOVGetTableReading) X(JOVReadStatusAtOnce) X(JOVForgetStatusReading)
+    X(JOVSetTableReading) X(JOVGetTableReading) X(JOVReadStatusAtOnce) X(JOVForgetStatusReading) X(JOVSetBulkBindings)
 
 // The plug-in's functions, each typed from its declaration in jov.h.
 struct JovApi {

@@ -8,11 +8,12 @@ namespace tolv::tool {
 
 namespace {
 constexpr const char* kModelName = "Ventra QT58";
+constexpr std::int32_t kTimeout = -203;
 }
 
 std::string describe_failure(std::int32_t code, const std::string& address, const char* what) {
     switch (code) {
-        case -203:
+        case kTimeout:
             return "Timeout: No Response from " + address;
         case -214:
             return "Authentication failure from " + address +
@@ -67,6 +68,7 @@ std::int32_t PrinterSession::bind_as(const std::string& address, bool any_model)
         bind_with(handle_, address.c_str(), transport_of(address), options_.jov_version(), options_.usm_settings(),
                   options_.timeout_ms(), static_cast<std::uint32_t>(options_.retries));
     if (code != 0 || !options_.v2c()) return code;
+    if (const std::int32_t set = api.JOVSetBulkBindings(handle_, options_.max_bindings); set != 0) return set;
     return api.JOVSetTableReading(handle_, getnext_only_ ? 0 : options_.max_repetitions);
 }
 
@@ -79,7 +81,16 @@ bool PrinterSession::refused_bulk() const {
 bool PrinterSession::read_at_once() {
     if (!options_.v2c() || getnext_only_ || address_.empty()) return false;
     std::int32_t exchanges = 0;
-    return jov().JOVReadStatusAtOnce(handle_, &exchanges) == 0;
+    const std::int32_t code = jov().JOVReadStatusAtOnce(handle_, &exchanges);
+    // The printer answered the binding and fell silent at the GetBulk
+    // requests: some agents stop answering for good when they must cut an
+    // answer. The rest is asked with GetNext, which they take.
+    if (code == kTimeout) {
+        silent_after_bulk_ = true;
+        getnext_only_ = true;
+        jov().JOVSetTableReading(handle_, 0);
+    }
+    return code == 0;
 }
 
 void PrinterSession::bind_fitting(const std::string& address) {

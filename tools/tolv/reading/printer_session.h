@@ -42,6 +42,9 @@ public:
     // False when it did not (SNMPv1 or SNMPv3, GetNext, or the printer
     // failed it): the reports then ask the printer, table by table.
     bool read_at_once();
+    // SNMPv2c: the printer answered its binding but not the GetBulk requests
+    // of read_at_once; the session asks it with GetNext from then on.
+    bool silent_after_bulk() const { return silent_after_bulk_; }
     void* handle() const { return handle_; }
     const std::string& address() const { return address_; }
     const SnmpOptions& options() const { return options_; }
@@ -67,6 +70,7 @@ private:
     std::string address_;
     bool any_model_ = false;
     bool getnext_only_ = false;
+    bool silent_after_bulk_ = false;
     TextForm text_form_ = TextForm::kText;
     std::optional<std::int32_t> charsets_[2];  // by Localisation
 };

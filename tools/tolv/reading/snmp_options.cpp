@@ -57,6 +57,11 @@ void add_snmp_options(CLI::App& command, SnmpOptions& options, bool with_write_c
     command.add_option("-t", options.timeout_seconds, "time-out of one try, in seconds")
         ->check(CLI::Range(0.01, 600.0));
     command.add_option("-r", options.retries, "tries after the first")->check(CLI::Range(0, 20));
+    command
+        .add_option("--max-bindings", options.max_bindings,
+                    "SNMPv2c: most bindings one GetBulk asks the printer to answer with (default 64; raise it "
+                    "for printers known to take more)")
+        ->check(CLI::Range(1, 256));
     command.add_option("-l", options.security_level, "SNMPv3 security level")
         ->check(CLI::IsMember({"noAuthNoPriv", "authNoPriv", "authPriv"}));
     command.add_option("-u", options.security_name, "SNMPv3 user name");

@@ -31,6 +31,10 @@ struct SnmpOptions {
     // SNMPv2c: rows of each column one GetBulk asks for, enough for a
     // printer's usual tables (devices, supplies, trays, alerts) at once.
     int max_repetitions = 16;
+    // SNMPv2c: bindings one GetBulk asks the printer to answer with (columns
+    // times rows): 64, a limit of many embedded agents, unless the printer
+    // is known to take more (--max-bindings, the fleet file's max_bindings).
+    int max_bindings = 64;
 
     std::uint32_t timeout_ms() const;
     // The plug-in's SNMP version code (0 SNMPv1, 2 SNMPv3) and settings;

@@ -161,9 +161,19 @@ private:
     std::size_t nodes_ = 0;
 };
 
+// A set's max_bindings: the most bindings one GetBulk asks its printers
+// to answer with.
+int read_max_bindings(const Reader& reader, const YAML::Node& node) {
+    int value = 0;
+    if (!node.IsScalar() || !YAML::convert<int>::decode(node, value) || value < 1 || value > 256) {
+        reader.refuse(node, "max_bindings is a whole number from 1 to 256");
+    }
+    return value;
+}
+
 const std::vector<std::string> kSetKeys = {"version",         "community",     "default",         "user",
                                            "level",           "auth_protocol", "auth_passphrase", "priv_protocol",
-                                           "priv_passphrase", "context"};
+                                           "priv_passphrase", "context",   "max_bindings"};
 const std::vector<std::string> kV3Keys = {"user",          "level",           "auth_protocol", "auth_passphrase",
                                           "priv_protocol", "priv_passphrase", "context"};
 
@@ -180,6 +190,10 @@ SnmpOptions read_set(const Reader& reader, const std::string& name, const YAML::
     const auto refuse_key = [&](const std::string& key, const std::string& why) {
         reader.refuse(keys[key], "\"" + key + "\" " + why + " (in " + what + ")");
     };
+    if (keys.count("max_bindings")) {
+        if (options.version != "2c") refuse_key("max_bindings", "is for version 2c, which reads with GetBulk");
+        options.max_bindings = read_max_bindings(reader, keys["max_bindings"]);
+    }
     if (options.version != "3") {
         for (const std::string& key : kV3Keys) {
             if (keys.count(key)) refuse_key(key, "is for version 3; version " + options.version + " has a community");

@@ -230,7 +230,9 @@ void FleetPoller::poll_all() {
             const WallClock::time_point now = WallClock::now();
             std::lock_guard<std::mutex> lock(mutex_);
             if (poll->refused_bulk && refused_bulk_.insert(addresses[i]).second) {
-                log_line("Printer " + addresses[i] + ": refused GetBulk; its tables are read with GetNext from now on");
+                log_line("Printer " + addresses[i] +
+                         (poll->silent_after_bulk ? ": no answer to GetBulk" : ": refused GetBulk") +
+                         "; its tables are read with GetNext from now on");
             }
             if (const FleetPrinter* printer = roster_.printer(addresses[i])) {
                 for (const std::string& line :

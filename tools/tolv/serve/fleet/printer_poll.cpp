@@ -201,7 +201,8 @@ PrinterPoll poll_printer(const std::string& address, const SnmpOptions& options,
             poll.set_report(report);
             poll.set_page(page);
         }
-        poll.refused_bulk = settings.refused_bulk || session.refused_bulk();
+        poll.silent_after_bulk = session.silent_after_bulk();
+        poll.refused_bulk = settings.refused_bulk || session.refused_bulk() || poll.silent_after_bulk;
     } catch (const ToolError& error) {
         poll.error = error.what();
         poll.error_code = error.code();

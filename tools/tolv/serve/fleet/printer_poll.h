@@ -64,6 +64,10 @@ struct PrinterPoll {
     // SNMPv2c: the printer refused GetBulk in this poll (its tables were read
     // on with GetNext), or was read with GetNext because it had before.
     bool refused_bulk = false;
+    // SNMPv2c: the printer answered its binding, then not the GetBulk
+    // requests of the reading at once (agents that stop answering when they
+    // must cut an answer); read with GetNext from then on.
+    bool silent_after_bulk = false;
 
     // The section was read in this poll.
     bool has(const std::string& section) const {
