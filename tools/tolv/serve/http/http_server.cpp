@@ -1,8 +1,11 @@
 #include "serve/http/http_server.h"
 
 #include <microhttpd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -16,6 +19,9 @@ namespace {
 // Room in the library's own table beyond ours: a connection the table
 // closes to make room stays there until the library has seen it end.
 constexpr unsigned int kClosingRoom = 64;
+
+// An answer this small (a refusal, a printer's status) is never refused for the budget.
+constexpr std::size_t kSmallAnswer = 64 * 1024;
 
 // TLS 1.2 and later.
 constexpr const char* kTlsPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
@@ -35,7 +41,24 @@ struct Link {
     ConnectionTable::Connection* entry = nullptr;
     std::string client;
     Exchange exchange;
+    std::size_t sending = 0;  // bytes of the answer on its way, counted in the budget
 };
+
+// Every connection takes a file descriptor: the soft limit (often 1,024)
+// is raised towards the hard one, for the table and the fleet's sockets
+// beside it. Where the system refuses (a service whose filter forbids
+// it), the limit stays as it is.
+void open_files_for(std::size_t connections) {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+    const rlim_t wanted = std::min<rlim_t>(files.rlim_max, 4 * connections + 1024);
+    if (files.rlim_cur >= wanted) return;
+    files.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// An answer's body, handed to the library: freed when it is sent.
+void free_body(void* body) { delete static_cast<std::string*>(body); }
 
 std::optional<std::uint64_t> number(const std::string& text) {
     if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -93,6 +116,7 @@ public:
           tls_(tls),
           table_(limits.table, [this](const std::string& client, const std::string& reason) { log_(client, 408, reason); }),
           workers_(std::in_place, limits.workers, limits.waiting_requests) {
+        open_files_for(limits.table.connections + kClosingRoom);
         unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
         if (tls_) flags |= MHD_USE_TLS;
         std::vector<MHD_OptionItem> options = {
@@ -147,6 +171,7 @@ private:
             link->client = address_text(address);
             *context = link;
         } else if (auto* link = static_cast<Link*>(*context)) {
+            daemon.answer_bytes_ -= link->sending;
             daemon.table_.closed(link->entry);
             delete link;
             *context = nullptr;
@@ -179,6 +204,8 @@ private:
                 daemon.log_(link->client, 408, "the request did not arrive: the client fell silent");
             }
         }
+        daemon.answer_bytes_ -= link->sending;
+        link->sending = 0;
         daemon.table_.request_ended(link->entry);
         *request_context = nullptr;
     }
@@ -214,7 +241,19 @@ private:
             return MHD_YES;
         }
         if (exchange.refused) return MHD_YES;
-        if (exchange.answered) return daemon.send(connection, exchange.response);
+        if (exchange.answered) {
+            // Answers waiting for slow readers are held in memory: past the
+            // budget, a large one is refused rather than kept.
+            const std::size_t size = exchange.response.body.size();
+            if (size > kSmallAnswer && daemon.answer_bytes_ + size > daemon.limits_.answer_bytes) {
+                const std::string reason = "the server holds as many answers as it may; try again in a moment";
+                daemon.log_(link.client, 503, reason);
+                exchange.response = daemon.refusal(503, reason);
+            }
+            link.sending = exchange.response.body.size();
+            daemon.answer_bytes_ += link.sending;
+            return daemon.send(connection, std::move(exchange.response));
+        }
         // All of it is here: a worker answers it, the connection waits.
         daemon.table_.request_complete(link.entry);
         MHD_suspend_connection(connection);
@@ -262,10 +301,14 @@ private:
 
     // Queues the answer. After an error the connection is closed: what the
     // client sent after a refused request is not read as a request.
-    MHD_Result send(MHD_Connection* connection, const Response& response) const {
-        MHD_Response* answer = MHD_create_response_from_buffer(
-            response.body.size(), const_cast<char*>(response.body.data()), MHD_RESPMEM_MUST_COPY);
-        if (answer == nullptr) return MHD_NO;
+    MHD_Result send(MHD_Connection* connection, Response response) const {
+        auto* body = new std::string(std::move(response.body));
+        MHD_Response* answer =
+            MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(), &free_body, body);
+        if (answer == nullptr) {
+            delete body;
+            return MHD_NO;
+        }
         for (const auto& [name, value] : response.headers) MHD_add_response_header(answer, name.c_str(), value.c_str());
         if (response.status >= 400) MHD_add_response_header(answer, MHD_HTTP_HEADER_CONNECTION, "close");
         const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned int>(response.status), answer);
@@ -278,6 +321,7 @@ private:
     const RefusalLog log_;
     const std::optional<TlsPem> tls_;
     ConnectionTable table_;
+    std::atomic<std::size_t> answer_bytes_{0};  // of the answers on their way
     std::optional<WorkerPool> workers_;
     MHD_Daemon* daemon_ = nullptr;
 };

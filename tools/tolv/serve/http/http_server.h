@@ -8,9 +8,9 @@
 // compression: an answer is sent as the route wrote it.
 //
 // Beside the library: connection_table.h (the time for a whole request,
-// room made in a full table, the limit per network) and the refusals of
+// room made in a full table, the limit per network), the refusals of
 // bodies the routes never take (longer than a limit, or of no stated
-// length).
+// length), and a budget of memory for the answers on their way.
 #pragma once
 
 #include <chrono>
@@ -37,6 +37,9 @@ struct ServerLimits {
     std::size_t io_threads = 2;
     std::size_t workers = 16;
     std::size_t waiting_requests = 256;  // complete requests waiting for a worker
+    // The answers on their way to clients (slow readers hold theirs): a
+    // large answer past it is refused (503).
+    std::size_t answer_bytes = 48 * 1024 * 1024;
 };
 
 // A request the server refuses before any route sees it: the client's
