@@ -41,6 +41,7 @@
 #include "serve/serve_access.h"
 #include "serve/serve_log.h"
 #include "serve/serve_probe.h"
+#include "serve/shared_answer.h"
 #include "serve/signal_watcher.h"
 #include "serve/snmp_turns.h"
 #include "tool_error.h"
@@ -268,19 +269,26 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     server.Get("/printer/([^/]+)", send_page);
     // A page that has the fleet as it is gets 304 and no body: it asks every
     // few seconds, and a thousand printers make a large answer.
-    server.Get("/api/fleet", [&poller, &fleet](const Request& request, Response& response) {
+    // The fleet view (its tag and its text) and the metrics: one making at a
+    // time, shared by the requests that came meanwhile (shared_answer.h).
+    SharedAnswer<std::pair<std::string, std::string>> fleet_answer([&poller, &fleet] {
         const json view = fleet_view(poller.snapshot(), fleet.low_fraction);
-        const std::string tag = fleet_etag(view);
+        // In one line: the fleet of a thousand printers makes a large answer.
+        return std::pair{fleet_etag(view), view.dump(-1, ' ', false, json::error_handler_t::replace)};
+    });
+    server.Get("/api/fleet", [&fleet_answer](const Request& request, Response& response) {
+        const auto answer = fleet_answer.get();
+        const auto& [tag, text] = *answer;
         response.set_header("ETag", tag);
         if (names_tag(request.get_header_value("If-None-Match"), tag)) {
             response.status = 304;
             return;
         }
-        // In one line: the fleet of a thousand printers makes a large answer.
-        response.set_content(view.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+        response.set_content(text, "application/json; charset=utf-8");
     });
-    server.Get("/metrics", [&poller](const Request&, Response& response) {
-        response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");
+    SharedAnswer<std::string> metrics([&poller] { return fleet_metrics(poller.snapshot()); });
+    server.Get("/metrics", [&metrics](const Request&, Response& response) {
+        response.set_content(*metrics.get(), "text/plain; version=0.0.4; charset=utf-8");
     });
     ProbeAccess probe_access(poller, access.probe_token);
     server.Get("/probe", [&probe_access, &turns](const Request& request, Response& response) {

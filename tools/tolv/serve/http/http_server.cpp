@@ -121,7 +121,10 @@ public:
         if (tls_) flags |= MHD_USE_TLS;
         std::vector<MHD_OptionItem> options = {
             {MHD_OPTION_LISTEN_SOCKET, listen_socket, nullptr},
-            {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(limits.table.connections + kClosingRoom), nullptr},
+            // Shared out among the library's threads: each may take the whole
+            // table, which stays the bound.
+            {MHD_OPTION_CONNECTION_LIMIT,
+             static_cast<intptr_t>((limits.table.connections + kClosingRoom) * limits.io_threads), nullptr},
             {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(limits.connections_per_client), nullptr},
             {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(limits.silence.count()), nullptr},
             {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(limits.memory_per_connection), nullptr},
