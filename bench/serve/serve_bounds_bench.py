@@ -62,7 +62,8 @@ def scrape(port, source="127.0.0.19", headers=b""):
         data += got
     connection.close()
     head, _, body = data.partition(b"\r\n\r\n")
-    return time.monotonic() - started, int(head.split(b" ")[1]), body
+    status = int(head.split(b" ")[1]) if head.startswith(b"HTTP/1.1 ") else 0  # 0: closed without an answer
+    return time.monotonic() - started, status, body
 
 
 def memory(pid):
@@ -138,7 +139,7 @@ def main():
                     try:
                         scrape(port, source, headers)
                     except OSError:
-                        pass
+                        pass  # refused or cut off: the attacker's loss
 
             clients = [threading.Thread(target=hammer, args=(ask, f"127.0.0.{40 + i}")) for i in range(16)]
             clients += [threading.Thread(target=hammer, args=(bomb, f"127.0.0.{60 + i}")) for i in range(4)]
