@@ -115,7 +115,7 @@ def main():
                         except OSError:
                             pass
 
-            asking = threading.Thread(target=keep_asking)
+            asking = threading.Thread(target=keep_asking, daemon=True)
             asking.start()
             time.sleep(1)
             under = [scrape(port) for _ in range(5)]
@@ -141,8 +141,8 @@ def main():
                     except OSError:
                         pass  # refused or cut off: the attacker's loss
 
-            clients = [threading.Thread(target=hammer, args=(ask, f"127.0.0.{40 + i}")) for i in range(16)]
-            clients += [threading.Thread(target=hammer, args=(bomb, f"127.0.0.{60 + i}")) for i in range(4)]
+            clients = [threading.Thread(target=hammer, args=(ask, f"127.0.0.{40 + i}"), daemon=True) for i in range(16)]
+            clients += [threading.Thread(target=hammer, args=(bomb, f"127.0.0.{60 + i}"), daemon=True) for i in range(4)]
             for client in clients:
                 client.start()
             ended = time.monotonic() + 15
