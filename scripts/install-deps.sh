@@ -9,7 +9,7 @@ package_sets=(
   "build tools|build-essential cmake ninja-build clang libclang-rt-14-dev binutils"
   "test and benchmark libraries|libgtest-dev libgmock-dev libbenchmark-dev"
   "SNMP: Net-SNMP's library, tools and agent, and snmpsim|libsnmp-dev snmp snmpd snmpsim iproute2"
-  "tolv's libraries|libcli11-dev nlohmann-json3-dev libcpp-httplib-dev prometheus-cpp-dev libssl-dev openssl"
+  "tolv's libraries|libcli11-dev nlohmann-json3-dev libmicrohttpd-dev libgnutls28-dev prometheus-cpp-dev libssl-dev openssl"
   "Prometheus and snmp_exporter, the fleet's peers|prometheus prometheus-snmp-exporter"
   "a headless browser for the page tests|chromium chromium-driver python3-selenium curl"
   "the fleet file|libyaml-cpp-dev"

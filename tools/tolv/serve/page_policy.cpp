@@ -36,7 +36,7 @@ std::string inline_sources(const std::string& page, const std::string& tag) {
 }
 }  // namespace
 
-httplib::Headers answer_headers() {
+Headers answer_headers() {
     return {
         {"Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
         {"X-Frame-Options", "DENY"},

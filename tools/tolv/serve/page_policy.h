@@ -3,7 +3,7 @@
 // browser guesses their type, and on the page only its own scripts run.
 #pragma once
 
-#include <httplib.h>
+#include "serve/http/http_exchange.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@ namespace tolv::tool {
 
 // For every answer: a policy that allows nothing (JSON and metrics load no
 // script), no framing, no sniffing, no referrer, no caching.
-httplib::Headers answer_headers();
+Headers answer_headers();
 
 // The policy of the page: its inline scripts and styles allowed by their
 // SHA-256 hashes (no 'unsafe-inline'), its API on its own origin, no

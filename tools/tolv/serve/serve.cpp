@@ -1,6 +1,6 @@
-// tolv serve: the status page, its JSON API and the fleet's metrics, routed
-// by cpp-httplib behind a front that bounds every request
-// (http/bounded_server.h).
+// tolv serve: the status page, its JSON API and the fleet's metrics, on an
+// HTTP server that bounds every connection and request
+// (http/http_server.h).
 //
 //   GET  /                                   the fleet page (it asks /api/fleet)
 //   GET  /printer/ADDRESS                    one printer's page
@@ -21,25 +21,27 @@
 // form is answered 400.
 #include "serve/serve.h"
 
-#include <httplib.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <unistd.h>
 #include <optional>
 
 #include "serve/fleet/fleet_metrics.h"
 #include "serve/fleet/fleet_view.h"
 #include "serve/fleet/printer_address.h"
-#include "serve/http/bounded_server.h"
-#include "serve/http/tls_context.h"
+#include "serve/http/http_server.h"
+#include "serve/http/listen_socket.h"
+#include "serve/http/router.h"
+#include "serve/http/tls_pem.h"
 #include "serve/page_policy.h"
 #include "serve/secret_throttle.h"
 #include "serve/serve_access.h"
 #include "serve/serve_log.h"
 #include "serve/serve_probe.h"
+#include "serve/shared_answer.h"
 #include "serve/signal_watcher.h"
 #include "serve/snmp_turns.h"
 #include "tool_error.h"
@@ -47,8 +49,6 @@
 namespace tolv::tool {
 
 namespace {
-using httplib::Request;
-using httplib::Response;
 using nlohmann::json;
 
 constexpr const char* kPage =
@@ -58,6 +58,11 @@ constexpr const char* kPage =
 // Requests that talk SNMP themselves at the same time; more are refused at
 // once (503) rather than holding the workers that pages and metrics need.
 constexpr int kSnmpTurns = 8;
+
+// Connections the kernel completes while the server is busy accepting
+// others: a burst of scrapes and pages waits in this queue, not on a
+// client's SYN retry (a second, then more).
+constexpr int kListenBacklog = 1024;
 
 // A random token for this server's life: a page from elsewhere cannot know
 // it, so it cannot make a browser cancel jobs or read printers.
@@ -209,12 +214,11 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     if (tls_files.certificate.empty() != tls_files.key.empty()) {
         throw ToolError("TLS takes both --tls-cert FILE and --tls-key FILE");
     }
-    const auto tls = tls_files.certificate.empty()
-                         ? nullptr
-                         : std::make_shared<const TlsContext>(tls_files.certificate, tls_files.key);
+    std::optional<TlsPem> tls;
+    if (!tls_files.certificate.empty()) tls = read_tls_pem(tls_files.certificate, tls_files.key);
     ServeAccess access = access_rules;
     access.loopback_only = is_loopback(host);
-    access.tls = tls != nullptr;
+    access.tls = tls.has_value();
     access.page_token = new_token();
     std::string page = kPage;
     page.replace(page.find("{{TOKEN}}"), 9, access.page_token);
@@ -224,29 +228,26 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     SnmpTurns turns(kSnmpTurns);
     ProbeAccess probe_access(poller, access.probe_token);  // who may make the server read what now
 
-    BoundedServer server(ServerLimits{}, tls, answer_headers(),
-                         [](const std::string& client, int status, const std::string& reason) {
-                             log_refusal(client, "", status, reason);
-                         });
+    Router server(answer_headers());
     // Every request first: is it for this server, and may its page ask?
     server.set_pre_routing_handler([&access](const Request& request, Response& response) {
         std::vector<std::string> hosts;
         for (auto [at, end] = request.headers.equal_range("Host"); at != end; ++at) hosts.push_back(at->second);
         if (const Refusal refusal = access.host_refusal(hosts)) {
             refuse(request, response, refusal.status, refusal.reason);
-            return httplib::Server::HandlerResponse::Handled;
+            return true;
         }
         // A page of another site asks before it sends a header of its own
         // (the token); the answer is no.
         if (request.method == "OPTIONS") {
             refuse(request, response, 403, "this server answers no request of another site's page (CORS)");
-            return httplib::Server::HandlerResponse::Handled;
+            return true;
         }
         if (request.method == "POST" && !access.origin_allowed(request.get_header_value("Origin"), hosts.front())) {
             refuse(request, response, 403, "a page of another site may not post to this server");
-            return httplib::Server::HandlerResponse::Handled;
+            return true;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
+        return false;
     });
     // What the routes leave without a body (no route, a method no route
     // takes) gets a JSON body too.
@@ -275,21 +276,26 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     server.Get("/printer/([^/]+)", send_page);
     // A page that has the fleet as it is gets 304 and no body: it asks every
     // few seconds, and a thousand printers make a large answer.
-    server.Get("/api/fleet", [&poller, &fleet](const Request& request, Response& response) {
+    // The fleet view (its tag and its text) and the metrics: one making at a
+    // time, shared by the requests that came meanwhile (shared_answer.h).
+    SharedAnswer<std::pair<std::string, std::string>> fleet_answer([&poller, &fleet] {
         const json view = fleet_view(poller.snapshot(), fleet.low_fraction);
-        const std::string tag = fleet_etag(view);
+        // In one line: the fleet of a thousand printers makes a large answer.
+        return std::pair{fleet_etag(view), view.dump(-1, ' ', false, json::error_handler_t::replace)};
+    });
+    server.Get("/api/fleet", [&fleet_answer](const Request& request, Response& response) {
+        const auto answer = fleet_answer.get();
+        const auto& [tag, text] = *answer;
         response.set_header("ETag", tag);
         if (names_tag(request.get_header_value("If-None-Match"), tag)) {
             response.status = 304;
             return;
         }
-        // Sent as it is, in one line: cpp-httplib would compress plain
-        // "application/json" with brotli's slowest quality, seconds of CPU
-        // for the fleet of a thousand printers.
-        response.set_content(view.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+        response.set_content(text, "application/json; charset=utf-8");
     });
-    server.Get("/metrics", [&poller](const Request&, Response& response) {
-        response.set_content(fleet_metrics(poller.snapshot()), "text/plain; version=0.0.4; charset=utf-8");
+    SharedAnswer<std::string> metrics([&poller] { return fleet_metrics(poller.snapshot()); });
+    server.Get("/metrics", [&metrics](const Request&, Response& response) {
+        response.set_content(*metrics.get(), "text/plain; version=0.0.4; charset=utf-8");
     });
     server.Get("/probe", [&probe_access, &turns](const Request& request, Response& response) {
         answer_probe(request, response, probe_access, turns);
@@ -375,7 +381,10 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
         }
     });
 
-    if (!server.bind_to_port(host, port)) throw ToolError("cannot listen on " + listen);
+    HttpServer http(ServerLimits{}, server, listen_on(host, port, listen, kListenBacklog), tls,
+                    [](const std::string& client, int status, const std::string& reason) {
+                        log_refusal(client, "", status, reason);
+                    });
     poller.start();
     std::cout << "Serving the printers on " << (tls ? "https" : "http") << "://"
               << (host.find(':') != std::string::npos ? "[" + host + "]" : host) << ":" << port << "/ (Ctrl-C stops)";
@@ -395,7 +404,7 @@ void run_server(const std::string& listen, const SnmpOptions& options, const Fle
     if (polled.empty()) polled = "no printers (none named, and discovery is off)";
     std::cout << "Polling " << polled << " every " << fleet.interval.count() << " s, " << fleet.workers
               << " at a time; metrics on /metrics" << std::endl;
-    server.listen_after_bind();
+    for (;;) pause();  // until a signal ends the process
 }
 
 }  // namespace tolv::tool

@@ -7,7 +7,7 @@
 namespace tolv::tool {
 
 namespace {
-void refuse_probe(const httplib::Request& request, httplib::Response& response, const Refusal& refusal,
+void refuse_probe(const Request& request, Response& response, const Refusal& refusal,
                   const std::string& target) {
     log_refusal(request.remote_addr, request.method + " " + request.path + "?target=" + target, refusal.status,
                 refusal.reason);
@@ -16,7 +16,7 @@ void refuse_probe(const httplib::Request& request, httplib::Response& response, 
 }
 }  // namespace
 
-void answer_probe(const httplib::Request& request, httplib::Response& response, ProbeAccess& access,
+void answer_probe(const Request& request, Response& response, ProbeAccess& access,
                   SnmpTurns& turns) {
     const std::string target = request.get_param_value("target");
     const ProbeDecision decision = access.decide(target, request.get_param_value("auth"),

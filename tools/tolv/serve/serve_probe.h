@@ -7,14 +7,14 @@
 // text, and a line of the log (never with the token).
 #pragma once
 
-#include <httplib.h>
+#include "serve/http/http_exchange.h"
 
 #include "serve/probe_access.h"
 #include "serve/snmp_turns.h"
 
 namespace tolv::tool {
 
-void answer_probe(const httplib::Request& request, httplib::Response& response, ProbeAccess& access,
+void answer_probe(const Request& request, Response& response, ProbeAccess& access,
                   SnmpTurns& turns);
 
 }  // namespace tolv::tool
