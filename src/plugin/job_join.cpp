@@ -49,10 +49,10 @@ bool joined_by_index(const std::vector<std::string>& jobs, const std::vector<std
     return true;
 }
 
-bool comparable(const std::vector<std::string>& jobs, const std::vector<std::string>& beside) {
-    if (!std::all_of(jobs.begin(), jobs.end(), identifier_form)) return false;
-    return std::all_of(beside.begin(), beside.end(),
-                       [](const std::string& index) { return index.empty() || identifier_form(index); });
+bool comparable(const std::vector<std::string>& jobs, const std::vector<std::string>&) {
+    // A row of the other table in another form (an identifier of no octet)
+    // is no job's: joined by index, it joins none.
+    return std::all_of(jobs.begin(), jobs.end(), identifier_form);
 }
 
 bool paired_for_certain(const std::vector<std::string>& jobs, const std::vector<std::string>& beside,
@@ -60,6 +60,8 @@ bool paired_for_certain(const std::vector<std::string>& jobs, const std::vector<
     if (rows_left) return false;
     for (std::size_t k = 0; k < jobs.size(); ++k) {
         if (beside[k].empty() || device_arc(beside[k]) != device_arc(jobs[k])) return false;
+        // A job indexed by its identifier has no row but its own beside it.
+        if (identifier_form(jobs[k]) && beside[k] != jobs[k]) return false;
     }
     return true;
 }

@@ -7,8 +7,8 @@
 // device and job number: then only the order of the rows pairs a job with
 // its identifier. A job must never show, or be cancelled by, another job's
 // identifier, so:
-// - Tables whose indexes can be compared (both of the identifier's form,
-//   whatever its length) join by index.
+// - Tables whose indexes can be compared (the job table's of the
+//   identifier's form, whatever its length) join by index.
 // - Tables paired by order are trusted only when every job has a row of
 //   the other table beside it, of its own device, and the other table has
 //   no row left over: one row missing or extra shifts every pair after it.
@@ -50,8 +50,9 @@ std::string device_arc(const std::string& index);
 // a job is that job's own.
 bool joined_by_index(const std::vector<std::string>& jobs, const std::vector<std::string>& beside);
 
-// Both tables' indexes are of the identifier's form, so they join by index
-// whatever the order of their rows.
+// The job table's indexes are of the identifier's form, so the tables join
+// by index whatever the order of their rows (a row of the other table in
+// another form joins no job).
 bool comparable(const std::vector<std::string>& jobs, const std::vector<std::string>& beside);
 
 // Paired by order, and certainly right: every job has a row beside it, of

@@ -95,9 +95,15 @@ std::int32_t CJOVDeviceStatus::read_job_rows(const DeviceEndpoint& device, std::
         }
         bool rows_left = true;
         if (walked == kOk && !beside.empty() && !beside.back().empty()) {
-            if (const std::int32_t asked = has_row_after(device, kJobColumns[columns[0]], beside.back(), &rows_left);
-                asked != kOk && code == kOk) {
-                code = asked;
+            // Every column: a row left over may lack the first one.
+            rows_left = false;
+            for (std::size_t i = 0; i < columns.size() && !rows_left; ++i) {
+                if (const std::int32_t asked =
+                        has_row_after(device, kJobColumns[columns[i]], beside.back(), &rows_left);
+                    asked != kOk) {
+                    rows_left = true;
+                    if (code == kOk) code = asked;
+                }
             }
         }
         if (walked != kOk || !paired_for_certain(jobs, beside, rows_left)) {

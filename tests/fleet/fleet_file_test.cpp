@@ -280,6 +280,31 @@ TEST(FleetFile, ARefusalQuotesNoSecret) {
     }
 }
 
+// A credential set's name is the administrator's text, quoted in refusals
+// that reach the reload log: a line break or a line separator in it is
+// escaped, so it cannot start a line of its own there.
+TEST(FleetFile, ARefusalEscapesASetsName) {
+    const char* const texts[] = {
+        "credentials:\n  \"a\\nrefused 10.0.0.1: forged\": {community: x}\n",
+        "credentials:\n  \"a\\u2028forged\": {community: x}\n",
+        "credentials:\n  \"a\\u2029b\": {version: 1, community: x, default: true}\n"
+        "  \"c\\rd\": {version: 1, community: y, default: true}\n",
+        "credentials:\n  \"a\\x85b\": {version: 1, community: x}\nprinters:\n  - address: 192.0.2.1\n"
+        "    credentials: other\n",
+    };
+    for (const char* text : texts) {
+        try {
+            FleetFile::parse(text, "fleet.yml", {});
+            ADD_FAILURE() << "accepted:\n" << text;
+        } catch (const ToolError& error) {
+            const std::string message = error.what();
+            for (const char* breaking : {"\n", "\r", "\u2028", "\u2029", "\xC2\x85"}) {
+                EXPECT_EQ(message.find(breaking), std::string::npos) << message;
+            }
+        }
+    }
+}
+
 // As ssh with a private key: the file holds secrets and says where they go,
 // so it is refused when others may read it, or change it (another owner
 // than the server's user or root); it is opened once, so a FIFO in its

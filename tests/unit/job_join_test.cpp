@@ -218,6 +218,13 @@ TEST(JobJoin, JobsPairedByOrderOnlyWhenEveryRowPairs) {
         {"an extra identifier row first", [](Printer& p) { p.put_id_rows(Job{{0x01}, "G"}, 8); }, false},
         {"an extra identifier row last", [](Printer& p) { p.put_id_rows(Job{{255, 255, 255, 255, 255, 255, 255, 255}, "G"}, 8); },
          false},
+        {"the first identifier row missing, one left over last and a row of the time column alone after it",
+         [](Printer& p) {
+             p.remove_id(kOne);
+             p.put_id_rows(Job{{255, 255, 255, 255, 255, 255, 255, 255}, "G"}, 8);
+             p.agent.put(kJobs + "10.1.1.10.2.1.1", std::string{7, static_cast<char>(0xD0), 1, 1, 0, 0, 0, 0});
+         },
+         false},
         {"an identifier row of another device",
          [](Printer& p) {
              p.remove_id(kEight);
@@ -324,4 +331,60 @@ TEST(JobJoin, IdentifierForm) {
         {"1.1.256", false}, {"1..1.65", false}, {"", false}, {"1.1.x", false},
     };
     for (const auto& c : cases) EXPECT_EQ(identifier_form(c.index), c.form) << c.index;
+}
+
+// Identifier rows a printer should not have but may: an identifier of no
+// octet, one of more octets than an identifier holds, one identifier on two
+// devices, identifiers that are prefixes of each other. No job shows
+// another job's identifier, and a cancel reaches only the job listed.
+TEST(JobJoin, OddIdentifierRowsNeverLendAJobAnotherJobsIdentifier) {
+    const Job kA{{0x41}, "A prefix one", 1};
+    const Job kAB{{0x41, 0x42}, "B prefix two", 2};
+    const Job kABC{{0x41, 0x42, 0x43}, "C prefix three", 3};
+    const Job kNine{{0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x51, 0x52}, "D nine octets", 4};
+    const Job kNinesHead{{0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x51}, "E its first eight", 5};
+    {
+        SCOPED_TRACE("an identifier row of no octet first, the second job without identifier rows");
+        Printer p;
+        p.agent.put(kJobs + "10.1.1.7.1.0", "39", pms_tag::kInteger);
+        p.put_alike(kA);
+        p.put_alike(kAB, false);
+        // Joined by index: that row joins no job, and the second job has
+        // its own identifier (its index) and nothing of the first's.
+        EXPECT_EQ(p.jobs(), (std::map<std::string, std::string>{{kA.name, whole(kA)}, {kAB.name, "AB||0|101"}}));
+        EXPECT_EQ(p.status.cancel_job("A"), kOk);
+        EXPECT_EQ(p.set_oid(), kCancel + octets_of(kA.id));
+    }
+    {
+        SCOPED_TRACE("identifiers that are prefixes of each other, longest first in the job table's order");
+        Printer p;
+        for (const Job& job : {kABC, kAB, kA}) p.put_alike(job);
+        EXPECT_EQ(p.jobs(), (std::map<std::string, std::string>{
+                                {kA.name, whole(kA)}, {kAB.name, whole(kAB)}, {kABC.name, whole(kABC)}}));
+        for (const Job& job : {kAB, kA, kABC}) {
+            EXPECT_EQ(p.status.cancel_job(id_text(job).c_str()), kOk) << job.name;
+            EXPECT_EQ(p.set_oid(), kCancel + octets_of(job.id)) << job.name;
+        }
+    }
+    {
+        // A job's identifier is read as its first eight octets, so both
+        // jobs show one identifier: a cancel by it cannot tell them apart.
+        SCOPED_TRACE("an identifier of nine octets beside one of its first eight");
+        Printer p;
+        for (const Job& job : {kNinesHead, kNine}) p.put_alike(job);
+        const std::map<std::string, std::string> read = p.jobs();
+        EXPECT_EQ(read.at(kNinesHead.name), whole(kNinesHead));
+        EXPECT_EQ(p.status.cancel_job(id_text(kNinesHead).c_str()), kErrNotFound);
+        EXPECT_FALSE(p.sent_a_set());
+    }
+    {
+        SCOPED_TRACE("one identifier on two devices");
+        Printer p;
+        p.put_alike(kAB);
+        p.put_job_rows(kABC, "2." + octets_of(kAB.id));
+        p.agent.put(kJobs + "10.1.1.7.2." + octets_of(kAB.id), "32", pms_tag::kInteger);
+        p.jobs();
+        EXPECT_EQ(p.status.cancel_job(id_text(kAB).c_str()), kErrNotFound);
+        EXPECT_FALSE(p.sent_a_set());
+    }
 }

@@ -157,6 +157,9 @@ class FleetFile(unittest.TestCase):
                 f"a{i}: &a{i} [{', '.join([f'*a{i - 1}'] * 10)}]\n" for i in range(1, 9))
             no_printer_left = (f"the fleet would have no printer left (--fleet {self.path} names none now, "
                                f"and a discovery found none)")
+            # Each reload is waited for before the file is written again (two refusals read alike):
+            # a reload of a file half written would read another fleet.
+            refusals = len(server.log_lines("^Reload refused", seconds=0))
             for text, mode, why in ((FIRST.replace("  lobby:", "  lobby:\n    colour: blue"), 0o600,
                                      f'{self.path}:22: an unknown key in the credentials "lobby"'),
                                     (FIRST.replace("  lobby:", "  lobby:\n    1eaked-community:"), 0o600,
@@ -170,8 +173,10 @@ class FleetFile(unittest.TestCase):
                                     (CREDENTIALS + "printers:\n", 0o600, no_printer_left)):
                 write(self.path, text, mode)
                 server.process.send_signal(signal.SIGHUP)
-                self.assertTrue(server.log_lines("^" + re.escape("Reload refused, the fleet stays as it was: " + why)),
-                                "\n".join(server.lines))
+                refusals += 1
+                found = server.log_lines("^Reload refused, the fleet stays as it was: ", count=refusals)
+                self.assertEqual(len(found), refusals, "\n".join(server.lines))
+                self.assertTrue(found[-1].startswith("Reload refused, the fleet stays as it was: " + why), found[-1])
             self.assertEqual([line for line in server.lines if "1eaked" in line], [])
             _, after = server.get("/api/fleet")
             self.assertEqual(sorted(p["address"] for p in after["printers"]),

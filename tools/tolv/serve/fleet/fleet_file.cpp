@@ -180,7 +180,7 @@ const std::vector<std::string> kV3Keys = {"user",          "level",           "a
 // One credential set over the command line's options.
 SnmpOptions read_set(const Reader& reader, const std::string& name, const YAML::Node& node,
                      const SnmpOptions& command_line, bool& is_default, bool& holds_secret) {
-    const std::string what = "the credentials \"" + name + "\"";
+    const std::string what = "the credentials \"" + escape_text(name) + "\"";
     std::map<std::string, YAML::Node> keys;
     for (auto& [key, value] : reader.pairs(node, what, kSetKeys, false)) keys.emplace(key, value);
     if (!keys.count("version")) reader.refuse(node, what + " need a version (1, 2c or 3)");
@@ -297,7 +297,7 @@ FleetFile FleetFile::parse(const std::string& file_text, const std::string& name
             fleet.sets_[set_name] = read_set(reader, set_name, node, command_line, is_default, fleet.holds_secret_);
             if (!is_default) continue;
             if (!fleet.default_set_.empty()) {
-                reader.refuse(node, "\"" + set_name + "\" and \"" + fleet.default_set_ + "\" (line " +
+                reader.refuse(node, "\"" + escape_text(set_name) + "\" and \"" + escape_text(fleet.default_set_) + "\" (line " +
                                         std::to_string(default_line) + ") are both the default; at most one set is");
             }
             fleet.default_set_ = set_name;
@@ -323,7 +323,7 @@ FleetFile FleetFile::parse(const std::string& file_text, const std::string& name
             if (!fleet.sets_.count(credentials)) {
                 // Not quoted: a community written here by mistake would be.
                 std::string names;
-                for (const auto& set : fleet.sets_) names += (names.empty() ? "" : ", ") + set.first;
+                for (const auto& set : fleet.sets_) names += (names.empty() ? "" : ", ") + escape_text(set.first);
                 reader.refuse(keys["credentials"], "no credential set has that name (" +
                                                        (names.empty() ? std::string("the file has none") : "sets: " + names) + ")");
             }
