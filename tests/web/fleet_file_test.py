@@ -222,8 +222,8 @@ class FleetFile(unittest.TestCase):
              f"{self.path}:26: no credential set has that name (sets: lobby, office, secure, stale)"),
             ("printers:\n  - address: 192.0.2.1\n  - range: 192.0.2.1/24\n", 0o600, None,
              f'{self.path}:3: bad range "192.0.2.1/24"'),
-            ("", 0o600, f"{self.path}: the fleet file is empty (no credentials, no printers)"),
-            (CREDENTIALS + "printers: []\n", 0o600,
+            ("", 0o600, None, f"{self.path}: the fleet file is empty (no credentials, no printers)"),
+            (CREDENTIALS + "printers: []\n", 0o600, None,
              f"the fleet is empty: --fleet {self.path} names no printer, and discovery is off"),
         )
         for text, mode, owner, message in cases:
