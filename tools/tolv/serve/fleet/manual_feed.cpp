@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <string>
 
 namespace tolv::tool {
@@ -10,11 +9,25 @@ namespace tolv::tool {
 namespace {
 constexpr int kSheetFeedManual = 5;  // prtInputType
 
+// A word of the text, whole (not inside another word), in any case. Plain
+// searching: std::regex fills a locale cache on first use, which polls on
+// many threads would race on.
 bool says_manual(const nlohmann::json& text) {
     if (!text.is_string()) return false;
-    static const std::regex kWords(R"(\b(manual|bypass|by-pass|multi[- ]?purpose|mp ?tray|mpt)\b)",
-                                   std::regex::icase | std::regex::optimize);
-    return std::regex_search(text.get<std::string>(), kWords);
+    std::string lower = text.get<std::string>();
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto word_edge = [&lower](std::size_t at) {
+        return at >= lower.size() || !std::isalnum(static_cast<unsigned char>(lower[at]));
+    };
+    for (const char* word : {"manual", "bypass", "by-pass", "multi-purpose", "multi purpose", "multipurpose",
+                             "mp tray", "mptray", "mpt"}) {
+        const std::size_t length = std::char_traits<char>::length(word);
+        for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+            if ((at == 0 || word_edge(at - 1)) && word_edge(at + length)) return true;
+        }
+    }
+    return false;
 }
 }  // namespace
 
